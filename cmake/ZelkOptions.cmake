@@ -1,0 +1,24 @@
+# Compiler flags shared by every target of the tree.
+find_package(Threads REQUIRED)
+
+function(zelk_set_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Sources are UTF-8; the system's texts are GBK bytes.
+    target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GBK)
+  endif()
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+  endif()
+endfunction()
+
+if(ZELK_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  list(JOIN ZELK_SANITIZE "," _zelk_san)
+  add_compile_options(-fsanitize=${_zelk_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_zelk_san})
+endif()
+
+if(ZELK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,77 @@
+// What differs between Windows and Linux: paths, loading libraries, time, files, versions.
+// Thread-safe: every function may run on any thread; none keeps mutable state except
+// the module handle recorded once at load time.
+//
+//   std::string dir = zelk::platform::ExeFolder();        // ends with kPathSep
+//   zelk::platform::DynLib lib;
+//   if (!lib.Open(dir + "FixApi.dll")) { ... lib.LastError() ... }
+//   void* fn = lib.Symbol("Fix_Run");
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zelk::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSep = '\\';
+#else
+inline constexpr char kPathSep = '/';
+#endif
+
+// Full path of the file this code was loaded from (the library, or a test binary that links
+// the code statically).
+std::string ModulePath();
+// Folder of the host process's executable, ending with kPathSep.
+std::string ExeFolder();
+// The process's current directory, without a trailing separator.
+std::string CurrentDir();
+// Folder part of a path, ending with kPathSep ("" when the path has none).
+std::string FolderOf(const std::string& path);
+// File name part of a path.
+std::string FileNameOf(const std::string& path);
+
+// The platform's last error number (GetLastError / errno).
+int LastErrorNumber();
+
+// A loaded shared library; closed by the destructor unless Release()d.
+class DynLib {
+ public:
+  DynLib() = default;
+  ~DynLib();
+  DynLib(const DynLib&) = delete;
+  DynLib& operator=(const DynLib&) = delete;
+
+  bool Open(const std::string& path);  // false: LastErrorNumber() tells why
+  void* Symbol(const char* name) const;  // nullptr when missing
+  void Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// Milliseconds since system start; wraps around like the Windows tick count.
+uint32_t TickCountMs();
+// Local date-time as days since 1899-12-30 with the time of day as fraction.
+double NowDateTime();
+void SleepMs(uint32_t ms);
+
+// Files. Paths are byte strings in the system's code page.
+bool FileExists(const std::string& path);
+bool DirExists(const std::string& path);
+bool CreateDirs(const std::string& path);  // with missing parents; true when it exists after
+bool RenameFile(const std::string& from, const std::string& to);
+int64_t FileSize(const std::string& path);  // -1 when it cannot be read
+// Opens for appending, creating it when missing, with reading and writing allowed to others.
+std::FILE* OpenAppendShared(const std::string& path);
+
+// "v" + the four numbers of the file's version (Windows: the version resource; Linux: the
+// marker the build embeds), or "0.0.0.0" when the file has none.
+std::string ResourceVersion(const std::string& path);
+
+// Records the library's own module for ModulePath(); called from the load notification.
+void SetModuleHandle(void* handle);
+
+}  // namespace zelk::platform

@@ -1,0 +1,98 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/thread.h"
+
+namespace zelk::platform {
+namespace {
+
+std::string TempDir() {
+  std::string base = FolderOf(ModulePath()) + "platform_test_tmp";
+  CreateDirs(base);
+  return base + kPathSep;
+}
+
+TEST(Paths, FolderAndFileNameSplitAtTheLastSeparator) {
+  std::string p = std::string("a") + kPathSep + "b" + kPathSep + "c.dll";
+  EXPECT_EQ(FolderOf(p), std::string("a") + kPathSep + "b" + kPathSep);
+  EXPECT_EQ(FileNameOf(p), "c.dll");
+  EXPECT_EQ(FolderOf("c.dll"), "");
+  EXPECT_EQ(ExeFolder().back(), kPathSep);
+}
+
+TEST(Files, CreateDirsMakesParentsAndFailsUnderARegularFile) {
+  std::string root = TempDir();
+  std::string deep = root + "x" + kPathSep + "y" + kPathSep + "z";
+  EXPECT_TRUE(CreateDirs(deep));
+  EXPECT_TRUE(DirExists(deep));
+
+  std::string file = root + "plain.txt";
+  std::FILE* f = OpenAppendShared(file);
+  ASSERT_NE(f, nullptr);
+  std::fputs("abc", f);
+  std::fclose(f);
+  EXPECT_EQ(FileSize(file), 3);
+  EXPECT_FALSE(CreateDirs(file + kPathSep + "sub"));
+  EXPECT_EQ(OpenAppendShared(file + kPathSep + "sub" + kPathSep + "x.log"), nullptr);
+
+  std::string moved = root + "moved.txt";
+  std::remove(moved.c_str());
+  EXPECT_TRUE(RenameFile(file, moved));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_TRUE(FileExists(moved));
+  EXPECT_EQ(FileSize(root + "missing"), -1);
+}
+
+TEST(Files, MissingLibraryFailsToOpenAndHasNoVersion) {
+  DynLib lib;
+  EXPECT_FALSE(lib.Open(TempDir() + "no_such_library.bin"));
+  EXPECT_NE(LastErrorNumber(), 0);
+  EXPECT_EQ(lib.Symbol("x"), nullptr);
+  EXPECT_EQ(ResourceVersion(TempDir() + "no_such_library.bin"), "0.0.0.0");
+}
+
+TEST(Time, NowIsADelphiStyleDayCount) {
+  double now = NowDateTime();
+  EXPECT_GT(now, 45000.0);  // after 2023
+  EXPECT_LT(now, 80000.0);
+  uint32_t t0 = TickCountMs();
+  SleepMs(20);
+  EXPECT_GE(static_cast<uint32_t>(TickCountMs() - t0), 15u);
+}
+
+TEST(WorkerThread, AWakeBeforeTheWaitIsNotLost) {
+  WorkerThread t;
+  t.Wake();
+  EXPECT_TRUE(t.WaitForWake(5000));
+  EXPECT_FALSE(t.WaitForWake(1));
+}
+
+TEST(WorkerThread, StopEndsALoopingBody) {
+  struct Ctx {
+    WorkerThread* t;
+    std::atomic<int> passes{0};
+  } ctx;
+  WorkerThread t;
+  ctx.t = &t;
+  ASSERT_TRUE(t.Start(
+      [](void* p) {
+        auto* c = static_cast<Ctx*>(p);
+        while (!c->t->StopRequested()) {
+          c->passes++;
+          c->t->WaitForWake(10000);
+        }
+      },
+      &ctx));
+  for (int i = 0; i < 500 && ctx.passes.load() == 0; ++i) SleepMs(2);
+  t.Wake();
+  EXPECT_TRUE(t.Stop(5000));
+  EXPECT_FALSE(t.Running());
+  EXPECT_GE(ctx.passes.load(), 1);
+}
+
+}  // namespace
+}  // namespace zelk::platform

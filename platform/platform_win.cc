@@ -1,0 +1,173 @@
+// Windows side of the platform layer.
+#include <windows.h>
+
+#include <direct.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <share.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/thread.h"
+#include "platform/thread_native.h"
+
+namespace zelk::platform {
+
+namespace {
+HMODULE g_module = nullptr;
+
+HMODULE OwnModule() {
+  if (g_module) return g_module;
+  HMODULE h = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&OwnModule), &h);
+  return h;
+}
+
+std::string ModuleFileName(HMODULE h) {
+  char buf[MAX_PATH + 1] = {};
+  DWORD n = GetModuleFileNameA(h, buf, MAX_PATH);
+  return std::string(buf, n);
+}
+
+bool IsDir(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
+void SetModuleHandle(void* handle) { g_module = static_cast<HMODULE>(handle); }
+
+std::string ModulePath() { return ModuleFileName(OwnModule()); }
+
+std::string ExeFolder() { return FolderOf(ModuleFileName(nullptr)); }
+
+std::string CurrentDir() {
+  char buf[MAX_PATH + 1] = {};
+  DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
+  return std::string(buf, n);
+}
+
+int LastErrorNumber() { return static_cast<int>(GetLastError()); }
+
+DynLib::~DynLib() { Close(); }
+
+bool DynLib::Open(const std::string& path) {
+  Close();
+  handle_ = LoadLibraryA(path.c_str());
+  return handle_ != nullptr;
+}
+
+void* DynLib::Symbol(const char* name) const {
+  if (!handle_) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+void DynLib::Close() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+  handle_ = nullptr;
+}
+
+uint32_t TickCountMs() { return GetTickCount(); }
+
+double NowDateTime() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  // FILETIME counts 100 ns from 1601-01-01, which is 109205 days before 1899-12-30.
+  double days = static_cast<double>(u.QuadPart / 10000) / 86400000.0;
+  return days - 109205.0;
+}
+
+void SleepMs(uint32_t ms) { Sleep(ms); }
+
+bool FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirExists(const std::string& path) { return IsDir(path); }
+
+bool CreateDirs(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  if (p.empty()) return false;
+  if (IsDir(p)) return true;
+  size_t cut = p.find_last_of("\\/");
+  if (cut != std::string::npos && cut > 0 && p[cut - 1] != ':' && !CreateDirs(p.substr(0, cut)))
+    return false;
+  if (CreateDirectoryA(p.c_str(), nullptr)) return true;
+  return IsDir(p);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+std::FILE* OpenAppendShared(const std::string& path) {
+  return _fsopen(path.c_str(), "ab", _SH_DENYNO);
+}
+
+std::string ResourceVersion(const std::string& path) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return "0.0.0.0";
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return "0.0.0.0";
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info)
+    return "0.0.0.0";
+  return "v" + std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+// Threads. The body's end is signalled through WorkerThread's own condition, so Stop never
+// waits for the thread's exit, which would need the loader lock during unload.
+struct WorkerThread::Native {
+  HANDLE handle = nullptr;
+  void (*entry)(WorkerThread*) = nullptr;
+  WorkerThread* self = nullptr;
+};
+
+namespace {
+DWORD WINAPI ThreadMain(LPVOID p) {
+  auto* n = static_cast<WorkerThread::Native*>(p);
+  n->entry(n->self);
+  return 0;
+}
+}  // namespace
+
+bool StartNative(WorkerThread::Native*& out, void (*entry)(WorkerThread*), WorkerThread* self) {
+  auto native = std::make_unique<WorkerThread::Native>();
+  native->entry = entry;
+  native->self = self;
+  native->handle = CreateThread(nullptr, 0, &ThreadMain, native.get(), 0, nullptr);
+  if (!native->handle) return false;
+  out = native.release();
+  return true;
+}
+
+void FinishNative(WorkerThread::Native* raw, bool finished) {
+  std::unique_ptr<WorkerThread::Native> native(raw);
+  if (!native) return;
+  // A short wait lets a finished thread leave; inside the unload notification it cannot.
+  if (finished) WaitForSingleObject(native->handle, 50);
+  CloseHandle(native->handle);
+}
+
+}  // namespace zelk::platform
