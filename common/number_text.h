@@ -1,0 +1,43 @@
+// Number and locale behaviours shared by packs, rules and answers, identical on both
+// targets: integer and floating-point parsing, rounding half to even, the general number
+// text (at most 15 significant digits), fixed-point text, and the process-wide locale.
+// Thread-safety: pure functions; Locale() is written only during start-up or by tests.
+//
+//   FloatToStr(0.1 + 0.2) == "0.3";  FloatToStr(1e20) == "1E20";  FloatToStr(1.5e-7) == "1.5E-7"
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+struct LocaleSettings {
+  char DecimalSeparator = '.';
+  char DateSeparator = '-';
+  char TimeSeparator = ':';
+  std::string ShortDateFormat = "yyyy-mm-dd";
+  std::string LongTimeFormat = "hh:nn:ss";
+};
+LocaleSettings& Locale();
+
+// Whole number: optional blanks? no; optional sign, decimal digits, or "$"/"0x" hexadecimal.
+// False on anything else or on overflow of the target type.
+bool TryStrToInt(const std::string& s, int32_t& out);
+bool TryStrToInt64(const std::string& s, int64_t& out);
+int32_t StrToIntDef(const std::string& s, int32_t def);
+
+// Decimal floating-point number with the locale's decimal separator, optional exponent,
+// leading and trailing blanks allowed. False on anything else.
+bool TryStrToFloat(const std::string& s, double& out);
+double StrToFloatDef(const std::string& s, double def);
+
+// Nearest 64-bit integer, halves to the even neighbour; false when out of range or NaN.
+bool TryRoundHalfEven(double v, int64_t& out);
+
+// Shortest text with at most 15 significant digits, no trailing zeros or point, exponent
+// form (1E20, 1.5E-7) with more than 15 integer digits or magnitude below 0.00001.
+std::string FloatToStr(double v);
+// "%.*f" with the locale's decimal separator.
+std::string FloatToFixed(double v, int precision);
+
+}  // namespace zelk

@@ -1,0 +1,111 @@
+// Sorted tables keyed by a 64-bit integer (TOrderList) or a byte string (TStrOrderList), and
+// the locked FIFO queue TMyQueue.
+// Thread-safety: the sorted tables carry a re-entrant lock but never take it themselves;
+// callers bracket every use that other threads may share with ListGuard (or Lock/Unlock).
+// TMyQueue takes its own lock inside Push and Pop.
+//
+//   TStrOrderList<TFuncNoRec> table;
+//   {
+//     ListGuard<TStrOrderList<TFuncNoRec>> g(table);
+//     auto rec = std::make_unique<TFuncNoRec>();
+//     if (!table.Add("301", rec)) { /* key present: rec still ours */ }
+//   }
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace zelk {
+
+// Ordered table with unique keys; owns its nodes and (unless an operation hands it back)
+// the data they point to. Keys sort ascending: signed for integers; for strings byte-wise
+// (unsigned bytes), a prefix before the longer string, letter case significant.
+template <typename Key, typename T>
+class TSortedList {
+ public:
+  struct Node {
+    Node* Prev = nullptr;
+    Node* Next = nullptr;
+    Key Key_{};
+    T* Data = nullptr;
+  };
+
+  TSortedList() = default;
+  ~TSortedList() { Clear(); }
+  TSortedList(const TSortedList&) = delete;
+  TSortedList& operator=(const TSortedList&) = delete;
+
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
+
+  // True and *node = the node with key; false and *node = the node after which key would
+  // be inserted (nullptr when it would come first or the list is empty).
+  bool Find(const Key& key, Node** node = nullptr) const;
+  int64_t IndexOf(const Key& key) const;
+  // Inserts key; on success takes data (data becomes empty). False, data untouched, when
+  // key is present.
+  bool Add(const Key& key, std::unique_ptr<T>& data);
+  bool Delete(const Key& key);                  // unlink and destroy the data
+  bool Remove(const Key& key, bool freeData);   // freeData false: data is released, not destroyed
+  std::unique_ptr<T> Extract(const Key& key);   // unlink, hand the data back
+  int Clear();                                  // destroy every node and its data; count removed
+  void ClearNodes();                            // drop every node, release (not destroy) the data
+
+  int Count() const { return static_cast<int>(nodes_.size()); }
+  // Node at array index; outside 0..Count()-1 raises "List index out of bounds (" + i + ")".
+  Node* Items(int index) const;
+  // Data stored under key, or nullptr.
+  T* Get(const Key& key) const;
+
+ private:
+  bool Search(const Key& key, int64_t& index) const;  // binary search as described above
+  void Unlink(int64_t index);
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::recursive_mutex lock_;
+};
+
+template <typename T>
+using TOrderList = TSortedList<int64_t, T>;
+template <typename T>
+using TStrOrderList = TSortedList<std::string, T>;
+
+// Holds a sorted table's lock for a scope, released also when an exception passes.
+template <typename List>
+class ListGuard {
+ public:
+  explicit ListGuard(List& list) : list_(list) { list_.Lock(); }
+  ~ListGuard() { list_.Unlock(); }
+  ListGuard(const ListGuard&) = delete;
+  ListGuard& operator=(const ListGuard&) = delete;
+
+ private:
+  List& list_;
+};
+
+// FIFO queue of owned items with its own lock.
+template <typename T>
+class TMyQueue {
+ public:
+  void Push(std::unique_ptr<T> item);
+  std::unique_ptr<T> Pop();  // empty when the queue is empty
+  // Number of items, read without the lock: approximate under concurrency.
+  size_t Count() const { return count_.load(std::memory_order_relaxed); }
+  void Clear();
+
+ private:
+  std::mutex lock_;
+  std::deque<std::unique_ptr<T>> items_;  // guarded by lock_
+  std::atomic<size_t> count_{0};
+};
+
+}  // namespace zelk
+
+#include "common/order_list_inl.h"

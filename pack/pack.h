@@ -1,0 +1,74 @@
+// The V1 text pack writer: TPack (a growing output buffer) and TPackSection (the writing
+// operations of one data set). Header "%5d" 0x01 "%10d" 0x01, then names and values each
+// followed by 0x01; a 0x00 always follows the last byte written.
+// Thread-safety: none; a pack is used by one thread at a time.
+//
+//   TPack pack(true);
+//   TPackSection& s = pack.Section(0);
+//   s.BeginData(2, 1); s.AddName("error_no"); s.AddName("error_info");
+//   s.AddInt(-61); s.AddValue("x");
+//   // pack.Buffer(), pack.Position()
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zelk {
+
+class TPack;
+
+class TPackSection {
+ public:
+  explicit TPackSection(TPack& owner) : Owner(owner) {}
+
+  void BeginData(int32_t cols, int32_t rows);  // restarts the pack at offset 0
+  void AddName(const std::string& name);
+  void AddValue(const std::string& text);   // the one-byte text "\0" is written empty
+  void AddValue(const char* text, size_t len);
+  void AddInt(int32_t value);
+  void AddFloat(int precision, double value);  // "%.*f"
+  // Overwrites the 17 header bytes at offset with the zero-padded form; Position unchanged.
+  void RewriteHeader(int32_t offset, int32_t cols, int32_t rows);
+
+  int32_t Cols() const { return cols_; }
+  int32_t Rows() const { return rows_; }
+
+ private:
+  TPack& Owner;
+  int32_t cols_ = 0;
+  int32_t rows_ = 0;
+};
+
+class TPack {
+ public:
+  // ownsBuffer: allocate (1024 bytes at once) and free the buffer itself; otherwise the
+  // caller attaches one before each use.
+  explicit TPack(bool ownsBuffer);
+  ~TPack();
+  TPack(const TPack&) = delete;
+  TPack& operator=(const TPack&) = delete;
+
+  // Non-owning packs only: write into buf (from malloc; Grow reallocates it with realloc).
+  void Attach(char* buf, int32_t capacity);
+  void Grow(int32_t delta);  // raises std::bad_alloc when memory runs out
+  TPackSection& Section(int index) { return *sections_[index]; }
+
+  char* Buffer() const { return buffer_; }
+  int32_t Capacity() const { return capacity_; }
+  int32_t Position() const { return position_; }
+  bool OwnsBuffer() const { return owns_; }
+
+  // Appends a piece and keeps a 0x00 after it; used by the sections.
+  void Append(const char* data, size_t len);
+  void Write(int32_t offset, const char* data, size_t len);  // in place, no growth
+
+ private:
+  bool owns_;
+  char* buffer_ = nullptr;  // malloc'd; freed here only when owns_
+  int32_t capacity_ = 0;
+  int32_t position_ = 0;
+  std::unique_ptr<TPackSection> sections_[4];
+};
+
+}  // namespace zelk

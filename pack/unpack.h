@@ -1,0 +1,90 @@
+// The V1 text pack reader: TUnpack parses one or more sections in one pass, turning every
+// 0x01 terminator into 0x00 so each TField points at a zero-terminated text inside the data.
+// Thread-safety: none; an unpacker and its fields belong to one thread at a time. Fields
+// are invalid after the next Open, after destruction, and (non-owning) when the caller's
+// buffer goes away.
+//
+//   TUnpack req(false);
+//   req.Open(data, len);                       // raises zelk::Error on a malformed pack
+//   TUnpackSection& s = req.Section(0);
+//   std::string acc = s.FindField("fund_account").AsString();
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+class TField {
+ public:
+  TField() = default;
+  explicit TField(const char* value, size_t len) : Value(value), Len(len) {}
+
+  const char* Value = "";  // zero-terminated, inside the parsed data
+  size_t Len = 0;
+
+  std::string AsString() const { return std::string(Value, Len); }
+  // Decimal number rounded half to even; else the integer parser ("$" hex); else 0.
+  int32_t AsInteger() const;
+  double AsFloat() const;  // 0 when no number
+};
+
+class TUnpack;
+
+class TUnpackSection {
+ public:
+  TUnpackSection() = default;
+
+  // Value of column name in the current row; raises "找不到列 " + name when absent.
+  // Compares exactly, or ignoring ASCII case when CaseSensitive is false.
+  const TField& FieldByName(const std::string& name) const;
+  // Same lookup, always exact; an empty field when the column is absent.
+  const TField& FindField(const std::string& name) const;
+  bool HasField(const std::string& name) const;  // exact
+  void First();
+  void Next();
+
+  int32_t Cols() const { return cols_; }
+  int32_t Rows() const { return rows_; }
+  bool Eof() const { return eof_; }
+  int32_t FieldCount() const { return static_cast<int32_t>(fields_.size()); }
+  const TField& Name(int32_t col) const { return fields_.at(static_cast<size_t>(col)); }
+  bool CaseSensitive = true;
+
+ private:
+  friend class TUnpack;
+  void Reset();
+  int FindColumn(const std::string& name, bool exact) const;  // -1 when absent
+  const TField& At(int32_t index) const;  // raises the list's index error past the end
+
+  int32_t cols_ = 0;
+  int32_t rows_ = 0;
+  bool eof_ = true;
+  int32_t rowOffset_ = 0;
+  std::vector<TField> fields_;
+  TField empty_;
+};
+
+class TUnpack {
+ public:
+  // ownsBuffer: Open copies the data into an own buffer; otherwise it parses (and changes)
+  // the caller's buffer in place.
+  explicit TUnpack(bool ownsBuffer);
+
+  // Raises "解包列个数错误", "解包记录数错误" or "行、列数与实际不符".
+  void Open(char* data, int32_t len);
+  void Open(const char* data, int32_t len);  // owning unpackers only
+  TUnpackSection& Section(int index) { return *sections_.at(static_cast<size_t>(index)); }
+  int32_t SectionCount() const { return sectionCount_; }
+  int32_t SectionCapacity() const { return static_cast<int32_t>(sections_.size()); }
+
+ private:
+  bool owns_;
+  std::vector<char> own_;
+  std::vector<std::unique_ptr<TUnpackSection>> sections_;
+  int32_t sectionCount_ = 0;
+};
+
+}  // namespace zelk
