@@ -1,0 +1,27 @@
+// Counter answer rows -> front answer rows: one row per counter row through the answer
+// field map, rows dropped by FilterRec, and the header corrected to the rows written.
+// Thread-safety: stateless; works on the readers and writer it is given.
+#pragma once
+
+#include <string>
+
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+#include "pack/unpack.h"
+
+namespace zelk {
+
+// One column's text for the counter answer's current row. Raises zelk::Error only where a
+// column fails the whole answer.
+std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request, TUnpack& answer,
+                                const TFieldMapRec& rec);
+
+// Writes section 0 of out. Raises zelk::Error (rows written so far stay) on a failing
+// filter column or column rule.
+void DealAnswerPack(MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+                    const TFieldMapList& map, int frontFuncNo);
+
+// True when the row (its filter value) is to be dropped.
+bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::string& filter);
+
+}  // namespace zelk

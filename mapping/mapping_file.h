@@ -1,0 +1,26 @@
+// Reading the mapping file i_zelk_asyn.KWFront into the tables, and the field maps and
+// answer field lists read on first use.
+// Thread-safety: LoadMappingFile during start-up only. GetFieldList holds the cache lock
+// while it looks up and while it inserts, not while it reads the file (two threads missing
+// at once both build a list; the first insertion wins, each caller gets a complete list).
+// GetAnswerFieldList holds its cache lock for the whole call.
+#pragma once
+
+#include <string>
+
+#include "mapping/mapping_tables.h"
+
+namespace zelk {
+
+// Fills t from t.FileName; a missing file or section leaves its table empty. Never raises.
+void LoadMappingFile(MappingTables& t);
+
+// "RequestFields_" / "AnswerFields_" + front function + "_" + counter function id. Returns
+// the cached list, or reads the section; nullptr (nothing stored) when missing or empty.
+// The list stays valid until the tables are freed.
+const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
+                                  bool answer);
+// "AnswerFieldList_" + counter function id; the result, nullptr included, is remembered.
+const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId);
+
+}  // namespace zelk

@@ -1,0 +1,72 @@
+// The mapping file's records and tables: routing entries, dictionaries, filters, selection
+// rules, the functions the synchronous entry serves, and the lazily filled caches of field
+// maps and counter answer field lists.
+// Thread-safety: LoadMappingFile runs during start-up, before any request; afterwards the
+// global tables are only read, without locks. GetFieldList and GetAnswerFieldList take the
+// lock of their cache (see mapping_file.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/name_value_list.h"
+#include "common/order_list.h"
+
+namespace zelk {
+
+struct TFuncNoItem {
+  char Name[32] = {};     // 31 characters
+  char Default[16] = {};  // 15 characters
+};
+
+struct TFuncNoRec {
+  uint16_t LastIndex = 0;
+  TFuncNoItem Items[11];
+};
+
+// One entry of a RequestFields_ / AnswerFields_ section.
+struct TFieldMapRec {
+  char sFieldName[64] = {};
+  int32_t iFieldCode = 0;
+  char sType[8] = {};
+  char sKWField[64] = {};
+  char sDefaultValue[64] = {};
+  char sDic[64] = {};
+  char sNotNull[129] = {};
+  char sComStr[64] = {};
+};
+using TFieldMapList = std::vector<TFieldMapRec>;
+
+// One entry of an AnswerFieldList_ section.
+struct TAnswerFieldRec {
+  std::string sName;  // up to 128 characters each
+  std::string sType;
+  std::string sCode;
+};
+using TAnswerFieldList = std::vector<TAnswerFieldRec>;
+
+// The process-wide tables; one instance, created at start-up, freed at shutdown.
+struct MappingTables {
+  std::string ExeFolder;  // ends with the path separator
+  std::string FileName;   // ExeFolder + "i_zelk_asyn.KWFront"
+
+  TStrOrderList<TFuncNoRec> lstFuncNo;
+  TStrOrderList<std::string> lstDict2GT;
+  TStrOrderList<std::string> lstDict2KW;
+  NameValueList lstFilterRec;
+  NameValueList lstSPRule;  // kept sorted
+  NameValueList lstAsynFunc;
+
+  // Caches: section name -> field map; counter function id -> answer field list, where a
+  // remembered miss is stored as an entry without data (nullptr).
+  TStrOrderList<TFieldMapList> lstFieldList;
+  TStrOrderList<TAnswerFieldList> lstAnswerFieldList;
+};
+
+// The tables of the loaded library; nullptr before start-up and after shutdown.
+MappingTables* Mapping();
+void SetMapping(MappingTables* tables);
+
+}  // namespace zelk
