@@ -12,6 +12,12 @@ function(zelk_set_flags target)
   endif()
 endfunction()
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32)
+  # Unique symbols would keep a dlclose'd library loaded, and a host that unloads and
+  # reloads it expects a fresh start.
+  add_compile_options(-fno-gnu-unique)
+endif()
+
 if(ZELK_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   list(JOIN ZELK_SANITIZE "," _zelk_san)
   add_compile_options(-fsanitize=${_zelk_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelk {
@@ -39,11 +40,14 @@ class IniFile {
   struct Section {
     std::string name;
     std::vector<IniEntry> entries;
+    std::unordered_map<std::string, size_t> keys;  // folded key -> first entry of that key
   };
   const Section* Find(const std::string& section) const;
+  const IniEntry* FindEntry(const std::string& section, const std::string& key) const;
 
   bool exists_ = false;
-  std::vector<Section> sections_;
+  std::vector<Section> sections_;  // first of each name only
+  std::unordered_map<std::string, size_t> index_;  // folded name -> sections_ index
 };
 
 }  // namespace zelk

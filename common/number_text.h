@@ -20,8 +20,8 @@ struct LocaleSettings {
 };
 LocaleSettings& Locale();
 
-// Whole number: optional blanks? no; optional sign, decimal digits, or "$"/"0x" hexadecimal.
-// False on anything else or on overflow of the target type.
+// Whole number: leading blanks, optional sign, decimal digits or "$"/"0x" hexadecimal, no
+// trailing blanks. False on anything else or when the value does not fit the target type.
 bool TryStrToInt(const std::string& s, int32_t& out);
 bool TryStrToInt64(const std::string& s, int64_t& out);
 int32_t StrToIntDef(const std::string& s, int32_t def);

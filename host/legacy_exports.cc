@@ -1,6 +1,7 @@
 #include "host/legacy_exports.h"
 
 #include "common/error.h"
+#include "host/library_context.h"
 #include "platform/export.h"
 #include "platform/platform.h"
 
@@ -13,6 +14,7 @@ std::string LegacyMessage(int code, const std::string& exeFolder) {
 }
 
 [[noreturn]] static void RaiseLegacy(int code) {
+  Library();  // a library whose start-up failed raises that failure instead
   throw Error(LegacyMessage(code, platform::ExeFolder()));
 }
 

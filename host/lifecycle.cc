@@ -1,9 +1,117 @@
+#include <cstdio>
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "gateway/fix_api.h"
+#include "host/library_context.h"
 #include "host/library_main.h"
+#include "host/settings.h"
+#include "log/cipher.h"
+#include "log/write_log.h"
+#include "mapping/mapping_file.h"
 
-namespace zelk::host {
+namespace zelk {
 
-bool OnLoad() { return true; }
+namespace {
+// Owned: created by OnLoad, destroyed by OnUnload, so its lifetime follows the
+// platform's notifications rather than static destruction order.
+LibraryContext* g_library = nullptr;
+std::string* g_startupError = nullptr;
+}  // namespace
 
-void OnUnload(bool) {}
+LibraryContext& Library() {
+  if (g_startupError) throw Error(*g_startupError);
+  if (!g_library) throw Error("library not loaded");
+  return *g_library;
+}
 
-}  // namespace zelk::host
+std::string LogFilePrefix(const std::string& modulePath, const std::string& exeFolder) {
+  const std::string path = Trim(modulePath);
+  const std::string file = platform::FileNameOf(path);
+  std::string base = file.substr(0, file.rfind('.') == std::string::npos ? file.size() : file.rfind('.'));
+  std::string relative;
+  const long long count = static_cast<long long>(path.size()) - static_cast<long long>(exeFolder.size()) -
+                          static_cast<long long>(file.size()) - 1;
+  // Only a library below the executable folder has a relative folder; its separators are
+  // dropped so the prefix stays one file name.
+  if (count > 0 && path.compare(0, exeFolder.size(), exeFolder) == 0) {
+    for (char c : path.substr(exeFolder.size(), static_cast<size_t>(count)))
+      if (c != '\\' && c != '/') relative += c;
+  }
+  return base + relative + "_";
+}
+
+namespace host {
+
+namespace {
+
+void Startup(LibraryContext& c) {
+  // Gateway binding.
+  c.ModulePath = platform::ModulePath();
+  c.LibraryFolder = platform::FolderOf(c.ModulePath);
+  c.ExeFolder = platform::ExeFolder();
+  LoadGatewayLibrary(c.LibraryFolder, c.gatewayLibrary, c.gateway.api);
+
+  // Mapping configuration and the synchronous path's objects.
+  c.sync = std::make_unique<SyncObjects>();
+  c.mapping = std::make_unique<MappingTables>();
+  c.mapping->ExeFolder = c.ExeFolder;
+  c.mapping->FileName = c.ExeFolder + "i_zelk_asyn.KWFront";
+  LoadMappingFile(*c.mapping);
+  SetMapping(c.mapping.get());
+
+  // Execution module.
+  c.ModulePath = platform::ModulePath();
+  const std::string logFolder = c.ExeFolder + "frontlogs";
+  c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.ExeFolder), logFolder, 100);
+  InstallLogWriter(c.log.get());
+  c.gateway.settings = LoadSettings(SettingsPath(c.LibraryFolder, c.ExeFolder));
+  c.mappingVersion = GetFileVersionText(c.ExeFolder + "i_zelk_asyn.KWFront");
+  SetLibraryLogLevel(c.gateway.settings.logLevel);
+  SetCipherKey(c.gateway.settings.cipherKey);
+  if (!c.gateway.settings.cipherKeyValid)
+    WriteLog("CipherKey无效,使用默认密钥:" + c.gateway.settings.path);
+  WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +
+           GetFileVersionText(c.ModulePath) + ",kwfront:" + c.mappingVersion);
+}
+
+}  // namespace
+
+bool OnLoad() {
+  auto context = std::make_unique<LibraryContext>();
+  try {
+    Startup(*context);
+  } catch (const std::exception& e) {
+    g_startupError = std::make_unique<std::string>(e.what()).release();
+    std::fprintf(stderr, "%s\n", e.what());
+    InstallLogWriter(nullptr);
+    if (context->log) context->log->Stop();
+    return false;
+  }
+  g_library = context.release();
+  return true;
+}
+
+void OnUnload(bool processExit) {
+  std::unique_ptr<std::string> error(g_startupError);
+  g_startupError = nullptr;
+  std::unique_ptr<LibraryContext> c(g_library);
+  g_library = nullptr;
+  if (!c) return;
+  if (processExit) {
+    // Other threads are gone and their locks may be held: only write what is queued.
+    InstallLogWriter(nullptr);
+    c->log->Stop();
+    (void)c.release();  // freeing memory the process is about to drop gains nothing
+    return;
+  }
+  SetMapping(nullptr);
+  c->sync.reset();
+  c->mapping.reset();
+  c->gatewayLibrary.Close();
+  InstallLogWriter(nullptr);
+  c->log->Stop();
+}
+
+}  // namespace host
+}  // namespace zelk

@@ -61,9 +61,13 @@ class TPack {
 
   // Appends a piece and keeps a 0x00 after it; used by the sections.
   void Append(const char* data, size_t len);
-  void Write(int32_t offset, const char* data, size_t len);  // in place, no growth
+  void AppendItem(const char* data, size_t len);  // data and its 0x01 as one piece
+  // In place over bytes already written, no growth; raises zelk::Error outside them.
+  void Write(int32_t offset, const char* data, size_t len);
 
  private:
+  friend class TPackSection;  // BeginData restarts the pack at offset 0
+
   bool owns_;
   char* buffer_ = nullptr;  // malloc'd; freed here only when owns_
   int32_t capacity_ = 0;

@@ -23,7 +23,7 @@ class TField {
   explicit TField(const char* value, size_t len) : Value(value), Len(len) {}
 
   const char* Value = "";  // zero-terminated, inside the parsed data
-  size_t Len = 0;
+  size_t Len = 0;          // bytes before the first 0x00
 
   std::string AsString() const { return std::string(Value, Len); }
   // Decimal number rounded half to even; else the integer parser ("$" hex); else 0.

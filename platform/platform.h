@@ -47,6 +47,7 @@ class DynLib {
   void* Symbol(const char* name) const;  // nullptr when missing
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
+  void Release() { handle_ = nullptr; }  // leaves the library loaded for good
 
  private:
   void* handle_ = nullptr;
@@ -70,6 +71,11 @@ std::FILE* OpenAppendShared(const std::string& path);
 // "v" + the four numbers of the file's version (Windows: the version resource; Linux: the
 // marker the build embeds), or "0.0.0.0" when the file has none.
 std::string ResourceVersion(const std::string& path);
+
+// Sets (or with an empty value removes) an environment variable of this process.
+void SetEnv(const std::string& name, const std::string& value);
+// Removes a file; false when it could not.
+bool RemoveFile(const std::string& path);
 
 // Records the library's own module for ModulePath(); called from the load notification.
 void SetModuleHandle(void* handle);

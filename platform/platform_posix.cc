@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/platform.h"
@@ -143,7 +142,11 @@ std::string ResourceVersion(const std::string& path) {
   // code itself holds no copy of it.
   std::ifstream in(path, std::ios::binary);
   if (!in) return "0.0.0.0";
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int64_t size = FileSize(path);
+  if (size <= 0 || size > (int64_t{1} << 30)) return "0.0.0.0";
+  std::string data(static_cast<size_t>(size), '\0');
+  in.read(&data[0], size);
+  data.resize(static_cast<size_t>(in.gcount()));
   std::string key = "\x7f";
   key += "ZELKVER=";
   size_t at = data.find(key);
@@ -158,6 +161,15 @@ std::string ResourceVersion(const std::string& path) {
   return "v" + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
          std::to_string(d);
 }
+
+void SetEnv(const std::string& name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name.c_str());
+  else
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 // Threads.
 struct WorkerThread::Native {

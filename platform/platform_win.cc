@@ -136,6 +136,14 @@ std::string ResourceVersion(const std::string& path) {
          std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
+void SetEnv(const std::string& name, const std::string& value) {
+  // Both the process environment and the C runtime's copy, which getenv reads.
+  SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+  _putenv((name + "=" + value).c_str());
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
 // Threads. The body's end is signalled through WorkerThread's own condition, so Stop never
 // waits for the thread's exit, which would need the loader lock during unload.
 struct WorkerThread::Native {

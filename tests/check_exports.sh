@@ -4,7 +4,8 @@ set -eu
 target=$1
 lib=$2
 expected="GetStockHolder:3 GetFundInfo:4 GetHisCurrentsInfo:5 GetCurrentsInfo:6 GetBusinessInfo:7
-GetStockInfo:8 GetRealInfo:9 GetEntrustInfo:10 Withdraw:11 Entrust:12 SetPassword:13"
+GetStockInfo:8 GetRealInfo:9 GetEntrustInfo:10 Withdraw:11 Entrust:12 SetPassword:13
+UniEntry:14 DelConnect:15 TestConnect:16 AddConnect:17"
 fail=0
 if [ "$target" = windows ]; then
   dump=$(i686-w64-mingw32-objdump -p "$lib")

@@ -1,7 +1,162 @@
 #include "tests/host_library.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "pack/pack.h"
+#include "pack/unpack.h"
+
 namespace zelk::testing {
 
+namespace fs = std::filesystem;
+
 std::string BinFolder() { return platform::FolderOf(platform::ModulePath()); }
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  if (text.empty()) {
+    platform::RemoveFile(path);
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string MakeRequest(const Fields& fields) {
+  TPack pack(true);
+  TPackSection& s = pack.Section(0);
+  s.BeginData(static_cast<int32_t>(fields.size()), 1);
+  for (const auto& f : fields) s.AddName(f.first);
+  for (const auto& f : fields) s.AddValue(f.second);
+  return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
+}
+
+std::string Answer::Value(int row, const std::string& column) const {
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (columns[c] == column) return rows.at(static_cast<size_t>(row)).at(c);
+  throw std::runtime_error("no column " + column);
+}
+
+void FrontMachine::SetMapping(const std::string& text) { WriteTextFile(Folder() + "i_zelk_asyn.KWFront", text); }
+void FrontMachine::SetSettings(const std::string& text) { WriteTextFile(Folder() + "zelkasyn.ini", text); }
+void FrontMachine::SetScenario(const std::string& text) { WriteTextFile(Folder() + "FixApi.scenario", text); }
+
+void FrontMachine::ClearLogs() {
+  std::error_code ec;
+  fs::remove_all(fs::path(Folder() + "frontlogs"), ec);
+}
+
+bool FrontMachine::Load() {
+  Unload();
+  if (!lib_.Open(Folder() + LibraryFileName())) return false;
+  sim_.Open(Folder() + SimFileName());
+  return true;
+}
+
+void FrontMachine::Unload() {
+  sim_.Close();
+  lib_.Close();
+}
+
+void* FrontMachine::Export(const char* name) const {
+  void* p = lib_.Symbol(name);
+  if (!p) throw std::runtime_error(std::string("export missing: ") + name);
+  return p;
+}
+
+int FrontMachine::AddConnect(const std::string& host, int port, const std::string& branch,
+                             const std::string& wtfs) {
+  TConnectInfo info;
+  std::memset(&info, 0, sizeof info);
+  std::strncpy(info.sBranchNo, branch.c_str(), sizeof info.sBranchNo - 1);
+  std::strncpy(info.sHost, host.c_str(), sizeof info.sHost - 1);
+  info.iPort = port;
+  std::strncpy(info.sWtfs, wtfs.c_str(), sizeof info.sWtfs - 1);
+  return reinterpret_cast<AddConnectFn>(Export("AddConnect"))(info);
+}
+
+int FrontMachine::TestConnect(int connNo) { return reinterpret_cast<ConnFn>(Export("TestConnect"))(connNo); }
+int FrontMachine::DelConnect(int connNo) { return reinterpret_cast<ConnFn>(Export("DelConnect"))(connNo); }
+
+Answer FrontMachine::UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize) {
+  return UniEntryRaw(func, connNo, MakeRequest(fields), bufferSize);
+}
+
+Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize) {
+  auto fn = reinterpret_cast<UniEntryFn>(Export("UniEntry"));
+  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(bufferSize)));
+  char* given = buf;
+  int size = bufferSize;
+  int len = 0;
+  Answer a;
+  try {
+    a.result = fn(func, connNo, request.empty() ? nullptr : &request[0], static_cast<int>(request.size()), &buf,
+                  &size, &len, 0);
+  } catch (const std::exception& e) {
+    std::free(buf);
+    throw std::runtime_error(e.what());
+  }
+  a.bytes.assign(buf, static_cast<size_t>(len));
+  a.capacity = size;
+  a.moved = buf != given;
+  std::free(buf);
+  if (!a.bytes.empty()) {
+    TUnpack u(true);
+    u.Open(a.bytes.data(), static_cast<int32_t>(a.bytes.size()));
+    TUnpackSection& s = u.Section(0);
+    for (int c = 0; c < s.Cols(); ++c) a.columns.push_back(s.Name(c).AsString());
+    for (s.First(); !s.Eof(); s.Next()) {
+      std::vector<std::string> row;
+      for (const std::string& c : a.columns) row.push_back(s.FindField(c).AsString());
+      a.rows.push_back(row);
+      if (static_cast<int>(a.rows.size()) >= s.Rows()) break;
+    }
+  }
+  return a;
+}
+
+std::string FrontMachine::Journal() {
+  auto fn = reinterpret_cast<int (*)(char*, int)>(sim_.Symbol("FixSim_Journal"));
+  if (!fn) return "";
+  int n = fn(nullptr, 0);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  fn(&text[0], n + 1);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+void FrontMachine::ClearJournal() {
+  auto fn = reinterpret_cast<void (*)()>(sim_.Symbol("FixSim_ClearJournal"));
+  if (fn) fn();
+}
+
+int FrontMachine::OpenSessions() {
+  auto fn = reinterpret_cast<int (*)()>(sim_.Symbol("FixSim_OpenSessions"));
+  return fn ? fn() : -1;
+}
+
+int FrontMachine::CallCount(const std::string& fixFunction) {
+  auto fn = reinterpret_cast<int (*)(const char*)>(sim_.Symbol("FixSim_CallCount"));
+  return fn ? fn(fixFunction.c_str()) : -1;
+}
+
+std::string FrontMachine::LogText(int waitMs) {
+  platform::SleepMs(static_cast<uint32_t>(waitMs));
+  std::string all;
+  std::error_code ec;
+  fs::path root(Folder() + "frontlogs");
+  if (!fs::exists(root, ec)) return all;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file(ec)) all += ReadTextFile(it->path().string());
+  return all;
+}
 
 }  // namespace zelk::testing

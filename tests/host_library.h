@@ -1,18 +1,24 @@
-// Loads the built library the way a front host does: by path, entry points by name.
-// Thread-safe: the loaded library may be used from any thread; Load/Unload from one.
+// A front machine for end-to-end tests: its folder holds the test binary (the "host
+// executable"), the built library and the counter stand-in; the test writes the mapping
+// file, zelkasyn.ini and the stand-in's scenario there, then loads the library by path and
+// calls its exports by name, like a front host.
+// Thread-safety: Load/Unload from one thread; the exports from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gateway/connect_info.h"
 #include "platform/export.h"
 #include "platform/platform.h"
 
 namespace zelk::testing {
 
-// Folder of the test binaries, where the build puts the library and the stand-ins.
+// Folder of the running test binary, where the build puts the library and the stand-ins.
 std::string BinFolder();
 
-// File name of the library on this platform.
 inline std::string LibraryFileName() {
 #ifdef _WIN32
   return "i_zelk_asyn.dll";
@@ -20,5 +26,74 @@ inline std::string LibraryFileName() {
   return "i_zelk_asyn.so";
 #endif
 }
+
+inline std::string SimFileName() {
+#ifdef _WIN32
+  return "FixApi.dll";
+#else
+  return "libFixApi.so";
+#endif
+}
+
+void WriteTextFile(const std::string& path, const std::string& text);
+std::string ReadTextFile(const std::string& path);
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A one-row V1 request pack.
+std::string MakeRequest(const Fields& fields);
+
+struct Answer {
+  int result = 0;
+  std::string bytes;                                // the answer pack as returned
+  std::vector<std::string> columns;                 // parsed
+  std::vector<std::vector<std::string>> rows;       // parsed
+  int32_t capacity = 0;                             // the buffer's capacity on return
+  bool moved = false;                               // the buffer came back reallocated
+  std::string Value(int row, const std::string& column) const;
+};
+
+class FrontMachine {
+ public:
+  using AddConnectFn = int(ZELK_STDCALL*)(TConnectInfo);
+  using ConnFn = int(ZELK_STDCALL*)(int);
+  using UniEntryFn = int(ZELK_STDCALL*)(int, int, void*, int, char**, int*, int*, int);
+
+  FrontMachine() = default;
+  ~FrontMachine() { Unload(); }
+
+  // Files in the front machine's folder; an empty text removes the file.
+  void SetMapping(const std::string& text);
+  void SetSettings(const std::string& text);
+  void SetScenario(const std::string& text);
+  void ClearLogs();
+
+  bool Load();  // false when the platform refuses the library
+  void Unload();
+
+  int AddConnect(const std::string& host = "127.0.0.1", int port = 9100, const std::string& branch = "8888",
+                 const std::string& wtfs = "32");
+  int TestConnect(int connNo);
+  int DelConnect(int connNo);
+  // Raises what the library raised (as std::runtime_error with its text).
+  Answer UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize = 4096);
+  Answer UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize = 4096);
+
+  // The counter stand-in's test controls.
+  std::string Journal();
+  void ClearJournal();
+  int OpenSessions();
+  int CallCount(const std::string& fixFunction);
+
+  // Every log file text under the folder's frontlogs, after the writer had time to write.
+  std::string LogText(int waitMs = 400);
+
+  std::string Folder() const { return BinFolder(); }
+
+ private:
+  void* Export(const char* name) const;
+  platform::DynLib lib_;
+  platform::DynLib sim_;
+};
 
 }  // namespace zelk::testing

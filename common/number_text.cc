@@ -1,0 +1,235 @@
+#include "common/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace zelk {
+
+LocaleSettings& Locale() {
+  static LocaleSettings settings;
+  return settings;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Leading blanks, sign, then decimal digits or "$"/"0x" hexadecimal, nothing after.
+// The magnitude is accumulated negatively so the most negative value fits.
+bool ParseInteger(const std::string& s, int64_t min, int64_t max, int64_t& out) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == n) return false;
+  const int64_t limit = negative ? min : -max;  // both <= 0
+  int64_t acc = 0;
+  for (; i < n; ++i) {
+    const int d = base == 16 ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+    if (d < 0) return false;
+    if (acc < (limit + d) / base) return false;
+    acc = acc * base - d;
+    if (acc < limit) return false;
+  }
+  out = negative ? acc : -acc;
+  return true;
+}
+
+}  // namespace
+
+bool TryStrToInt64(const std::string& s, int64_t& out) {
+  return ParseInteger(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                      out);
+}
+
+bool TryStrToInt(const std::string& s, int32_t& out) {
+  int64_t v = 0;
+  if (!ParseInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                    v)) {
+    return false;
+  }
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToIntDef(const std::string& s, int32_t def) {
+  int32_t v = 0;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+bool TryStrToFloat(const std::string& s, double& out) {
+  const char sep = Locale().DecimalSeparator;
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+
+  // Validate the grammar ourselves and hand from_chars a plain "digits.digitsEexp" text:
+  // it is locale-independent and correctly rounded, but would also take "inf", "nan" and
+  // a separator other than the locale's.
+  bool negative = false;
+  size_t i = b;
+  if (i < e && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::string plain;
+  plain.reserve(e - i);
+  int digits = 0;
+  int leadingIntDigits = 0;  // significant digits before the separator
+  bool seenNonZero = false;
+  bool seenSep = false;
+  int zerosAfterSep = 0;  // zeros between the separator and the first significant digit
+  for (; i < e; ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      if (c != '0') seenNonZero = true;
+      if (!seenSep && seenNonZero) ++leadingIntDigits;
+      if (seenSep && !seenNonZero) ++zerosAfterSep;
+      plain += c;
+    } else if (c == sep && !seenSep) {
+      seenSep = true;
+      plain += '.';
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int64_t exponent = 0;
+  if (i < e && (s[i] == 'e' || s[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    bool expNegative = false;
+    if (i < e && (s[i] == '+' || s[i] == '-')) {
+      expNegative = s[i] == '-';
+      if (expNegative) plain += '-';
+      ++i;
+    }
+    const size_t expStart = i;
+    for (; i < e && s[i] >= '0' && s[i] <= '9'; ++i) {
+      plain += s[i];
+      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (i == expStart) return false;
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != e) return false;
+
+  double v = 0;
+  const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+  if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) {
+    if (r.ec != std::errc::result_out_of_range) return false;
+    // Out of range: an overflow is no number, an underflow is zero.
+    const int64_t order =
+        seenNonZero ? (leadingIntDigits > 0 ? leadingIntDigits : -zerosAfterSep) + exponent : 0;
+    if (order > 0) return false;
+    v = 0;
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+double StrToFloatDef(const std::string& s, double def) {
+  double v = 0;
+  return TryStrToFloat(s, v) ? v : def;
+}
+
+bool TryRoundHalfEven(double v, int64_t& out) {
+  if (std::isnan(v)) return false;
+  double r = std::floor(v);
+  const double diff = v - r;
+  if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  // 2^63 is exact in a double; anything at or above it does not fit.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(r >= -kLimit && r < kLimit)) return false;
+  out = static_cast<int64_t>(r);
+  return true;
+}
+
+std::string FloatToStr(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  if (v == 0) return "0";
+
+  // d.dddddddddddddde[+-]x: 15 significant digits, correctly rounded on every target.
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::string digits;
+  for (; p < r.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  int exponent = 0;
+  const char* e = p + 1;
+  if (e < r.ptr && *e == '+') ++e;  // from_chars takes a "-" but no "+"
+  std::from_chars(e, r.ptr, exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const char sep = Locale().DecimalSeparator;
+  std::string text = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -5) {
+    text += digits[0];
+    if (digits.size() > 1) {
+      text += sep;
+      text.append(digits, 1, std::string::npos);
+    }
+    text += 'E';
+    text += std::to_string(exponent);
+  } else if (exponent >= 0) {
+    const size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+      text += digits;
+      text.append(intDigits - digits.size(), '0');
+    } else {
+      text.append(digits, 0, intDigits);
+      text += sep;
+      text.append(digits, intDigits, std::string::npos);
+    }
+  } else {
+    text += '0';
+    text += sep;
+    text.append(static_cast<size_t>(-exponent - 1), '0');
+    text += digits;
+  }
+  return text;
+}
+
+std::string FloatToFixed(double v, int precision) {
+  if (precision < 0) precision = 0;
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  // The largest double has 309 integer digits.
+  std::string text(330 + static_cast<size_t>(precision), '\0');
+  const auto r = std::to_chars(&text[0], &text[0] + text.size(), v, std::chars_format::fixed,
+                               precision);
+  text.resize(static_cast<size_t>(r.ptr - text.data()));
+  const char sep = Locale().DecimalSeparator;
+  if (sep != '.') {
+    const size_t dot = text.find('.');
+    if (dot != std::string::npos) text[dot] = sep;
+  }
+  return text;
+}
+
+}  // namespace zelk

@@ -1,0 +1,84 @@
+#include "gateway/connect_list.h"
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "log/write_log.h"
+
+namespace zelk {
+
+std::string ListIndexError(int index) {
+  return "List index out of bounds (" + std::to_string(index) + ")";
+}
+
+TConnection& TConnectList::At(int connNo) const {
+  if (connNo < 0 || connNo >= static_cast<int>(records_.size())) throw Error(ListIndexError(connNo));
+  return *records_[static_cast<size_t>(connNo)];
+}
+
+int TConnectList::Count() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return static_cast<int>(records_.size());
+}
+
+ConnectionView TConnectList::View(int connNo) const {
+  std::lock_guard<std::mutex> g(mu_);
+  const TConnection& c = At(connNo);
+  ConnectionView v;
+  v.Index = c.Index;
+  v.Connected = c.Connected;
+  v.sBranchNo = c.sBranchNo;
+  v.sWtfs = c.sWtfs;
+  v.ConnHandle = c.ConnHandle;
+  v.sAddress = c.sAddress;
+  return v;
+}
+
+TokenCache& TConnectList::Tokens(int connNo) {
+  std::lock_guard<std::mutex> g(mu_);
+  return At(connNo).slKhhToKen;
+}
+
+void TConnectList::SetBranchNo(int connNo, const std::string& branchNo) {
+  std::lock_guard<std::mutex> g(mu_);
+  At(connNo).sBranchNo = branchNo;
+}
+
+void TConnectList::SetHandle(int connNo, uint32_t handle, const std::string& address) {
+  std::lock_guard<std::mutex> g(mu_);
+  TConnection& c = At(connNo);
+  c.ConnHandle = handle;
+  if (!address.empty()) c.sAddress = address;
+}
+
+int TConnectList::GetConnectID(const TConnectInfo& info) {
+  try {
+    std::lock_guard<std::mutex> g(mu_);
+    for (size_t i = 0; i < records_.size(); ++i) {
+      TConnection& c = *records_[i];
+      if (c.Connected) continue;
+      c.Connected = true;
+      c.sBranchNo = FieldText(info.sBranchNo);
+      c.slKhhToKen.Clear();
+      c.sWtfs = FieldText(info.sWtfs);
+      return static_cast<int>(i);
+    }
+    auto c = std::make_unique<TConnection>();
+    c->Connected = true;
+    c->sBranchNo = FieldText(info.sBranchNo);
+    c->sWtfs = FieldText(info.sWtfs);
+    c->Index = static_cast<int>(records_.size());
+    records_.push_back(std::move(c));
+    return records_.back()->Index;
+  } catch (const std::exception& e) {
+    WriteLog(std::string("GetConnectIDError = ") + e.what());
+    throw;
+  }
+}
+
+void TConnectList::SetConnState(int connNo, bool connected) {
+  std::lock_guard<platform::ReentrantLock> lock(ConnectLock);
+  std::lock_guard<std::mutex> g(mu_);
+  At(connNo).Connected = connected;
+}
+
+}  // namespace zelk

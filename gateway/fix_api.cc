@@ -1,0 +1,84 @@
+#include "gateway/fix_api.h"
+
+#include <vector>
+
+#include "common/error.h"
+
+namespace zelk {
+
+std::string GatewayLibraryFileName() {
+#ifdef _WIN32
+  return "FixApi.dll";
+#else
+  return "libFixApi.so";
+#endif
+}
+
+namespace {
+
+template <typename Fn>
+void Bind(const platform::DynLib& lib, const std::string& path, const char* name, Fn& slot) {
+  void* p = lib.Symbol(name);
+  if (!p) {
+    if (std::string(name) == "Fix_SetNode") throw Error("定位" + path + "中的Fix_SetNode错！");
+    throw Error("定位[" + path + "]中的" + name + "错误!" + std::to_string(platform::LastErrorNumber()));
+  }
+  slot = reinterpret_cast<Fn>(p);
+}
+
+const char* const kResolvedOnly[11] = {
+    "Fix_AddBackupSvrAddr", "Fix_SetTimeOut",  "Fix_SetGYDM",
+    "Fix_Cancel",           "Fix_HaveItem",    "Fix_IsConnect",
+    "Fix_SetConnEvent",     "Fix_MDBSubscibeByCustomer",
+    "Fix_UnSubscibeByHandle", "Fix_RegReplyCallFunc", "Fix_AddRefSession"};
+
+}  // namespace
+
+void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib, FixApi& api) {
+  const std::string path = libraryFolder + GatewayLibraryFileName();
+  if (!lib.Open(path))
+    throw Error("加载[" + path + "]错误!" + std::to_string(platform::LastErrorNumber()));
+#define ZELK_BIND(name) Bind(lib, path, #name, api.name)
+  ZELK_BIND(Fix_Initialize);
+  ZELK_BIND(Fix_WriteLog);
+  ZELK_BIND(Fix_SetAppInfo);
+  ZELK_BIND(Fix_SetDefaultInfo);
+  ZELK_BIND(Fix_Connect);
+  ZELK_BIND(Fix_SetAutoReconnect);
+  ZELK_BIND(Fix_Close);
+  ZELK_BIND(Fix_AllocateSession);
+  ZELK_BIND(Fix_ReleaseSession);
+  ZELK_BIND(Fix_CreateReq);
+  ZELK_BIND(Fix_SetWTFS);
+  ZELK_BIND(Fix_SetFBDM);
+  ZELK_BIND(Fix_SetDestFBDM);
+  ZELK_BIND(Fix_SetNode);
+  ZELK_BIND(Fix_SetToken);
+  ZELK_BIND(Fix_SetString);
+  ZELK_BIND(Fix_SetLong);
+  ZELK_BIND(Fix_SetDouble);
+  ZELK_BIND(Fix_Encode);
+  ZELK_BIND(Fix_Run);
+  ZELK_BIND(Fix_AsyncRun);
+  ZELK_BIND(Fix_IsReplyed);
+  ZELK_BIND(Fix_GetCode);
+  ZELK_BIND(Fix_GetErrMsg);
+  ZELK_BIND(Fix_GetCount);
+  ZELK_BIND(Fix_GetItem);
+  ZELK_BIND(Fix_GetLong);
+  ZELK_BIND(Fix_GetDouble);
+  ZELK_BIND(Fix_GetToken);
+#undef ZELK_BIND
+  for (int i = 0; i < 11; ++i) Bind(lib, path, kResolvedOnly[i], api.unused[i]);
+  if (!api.Fix_Initialize()) throw Error("调用初始化函数失败!");
+  api.Fix_WriteLog(1);
+}
+
+std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size) {
+  std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
+  api.Fix_GetErrMsg(session, buf.data(), size);
+  buf[static_cast<size_t>(size)] = '\0';
+  return std::string(buf.data());
+}
+
+}  // namespace zelk

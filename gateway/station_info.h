@@ -1,0 +1,16 @@
+// The station text sent with every counter request: where the order comes from, built from
+// the front request's terminal fields in the form StationType chooses.
+// Thread-safety: pure function of the request and the settings.
+#pragma once
+
+#include <string>
+
+#include "host/settings.h"
+#include "pack/unpack.h"
+
+namespace zelk {
+
+std::string BuildStationInfo(const Settings& settings, TUnpack& request);
+std::string ExpandStationTemplate(TUnpack& request, const std::string& tmpl, int maxLen);
+
+}  // namespace zelk

@@ -1,0 +1,84 @@
+#include "gateway/station_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pack/pack.h"
+
+namespace zelk {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A one-row request reader that owns its copy of the pack.
+class Request {
+ public:
+  explicit Request(const Fields& fields) : reader_(true) {
+    TPack pack(true);
+    TPackSection& s = pack.Section(0);
+    s.BeginData(static_cast<int32_t>(fields.size()), 1);
+    for (const auto& f : fields) s.AddName(f.first);
+    for (const auto& f : fields) s.AddValue(f.second);
+    reader_.Open(static_cast<const char*>(pack.Buffer()), pack.Position());
+    reader_.Section(0).CaseSensitive = false;
+  }
+  TUnpack& reader() { return reader_; }
+
+ private:
+  TUnpack reader_;
+};
+
+Settings Station(const std::string& type, const std::string& tmpl = "[%IP%]_[%MAC%]_[%HD%]") {
+  Settings s;
+  s.StationType = type;
+  s.sSetMac = tmpl;
+  return s;
+}
+
+const Fields kTerminal = {{"vc_entrust_ip", "10.0.0.5"},
+                          {"vc_entrust_station", "00-1A-2B-3C-4D-5E"},
+                          {"vc_entrust_dkid", "WD123"}};
+
+TEST(StationInfo, FormsChosenByStationType) {
+  Request r(kTerminal);
+  EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "IP:10.0.0.5,MAC:00-1A-2B-3C-4D-5E");
+  EXPECT_EQ(BuildStationInfo(Station("2"), r.reader()), "[10.0.0.5]_[00-1A-2B-3C-4D-5E]_[WD123]");
+  for (const char* type : {"0", "3", "abc"}) EXPECT_EQ(BuildStationInfo(Station(type), r.reader()), "") << type;
+}
+
+TEST(StationInfo, SimpleFormIsEmptyWithoutTheMacField) {
+  Request r(Fields{{"vc_entrust_ip", "10.0.0.5"}});
+  EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "");
+}
+
+TEST(StationInfo, ExtendedFormFillsTheTemplateAndTurnsBarsIntoCommas) {
+  Fields f = kTerminal;
+  f.push_back({"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"});
+  Request r(f);
+  EXPECT_EQ(BuildStationInfo(Station("20", "%IP%|%CPU%|%HDPT%"), r.reader()), "10.0.0.5,CPU1,PART1");
+
+  Fields big = kTerminal;
+  big.push_back({"vc_entrust_site_ext", std::string(300, 'C') + "|a|b|c|d|PART1"});
+  Request rb(big);
+  EXPECT_EQ(BuildStationInfo(Station("20", "%IP%|%CPU%|%HDPT%"), rb.reader()), "10.0.0.5,NA,NA");
+}
+
+TEST(StationInfo, NumberedPlaceholdersStartAtFifteen) {
+  std::string ext;
+  for (int i = 0; i <= 20; ++i) ext += (i ? "|" : "") + std::string("f") + std::to_string(i);
+  Request r(Fields{{"vc_entrust_site_ext", ext}});
+  EXPECT_EQ(ExpandStationTemplate(r.reader(), "%INDEX20%/%INDEX7%", 255), "f20/%INDEX7%");
+  EXPECT_EQ(ExpandStationTemplate(r.reader(), "%CPU%-%CPUID%", 255), "f0-%CPUID%");
+}
+
+TEST(StationInfo, ResultIsCutToMaxLen) {
+  Request r(Fields{{"vc_entrust_co", std::string(400, 'x')}});
+  EXPECT_EQ(ExpandStationTemplate(r.reader(), "%COMPANY%", 255).size(), 255u);
+  EXPECT_EQ(ExpandStationTemplate(r.reader(), "%COMPANY%", 0).size(), 400u);
+}
+
+}  // namespace
+}  // namespace zelk

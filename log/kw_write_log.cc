@@ -1,0 +1,378 @@
+#include "log/kw_write_log.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/date_time.h"
+#include "common/error.h"
+#include "common/ini_file.h"
+#include "common/inter_public.h"
+#include "common/order_list.h"
+#include "platform/platform.h"
+#include "platform/thread.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr size_t kQueueLimit = 100000;
+constexpr size_t kSubDirMax = 35;
+constexpr int kMaxTries = 20;
+constexpr uint32_t kRetryPauseMs = 10;
+constexpr uint32_t kIdleMs = 100;
+constexpr uint32_t kCheckEveryMs = 60000;
+// Stop gives up on a thread that shows no progress for this long (hung disk, or killed).
+constexpr uint32_t kStallMs = 500;
+
+void TwoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10 % 10);
+  out[1] = static_cast<char>('0' + v % 10);
+}
+
+// "YYYYMMDD"
+std::string DateText(double dt) {
+  DateTimeParts p = DecodeDateTime(dt);
+  char buf[8];
+  TwoDigits(buf, p.Year / 100);
+  TwoDigits(buf + 2, p.Year % 100);
+  TwoDigits(buf + 4, p.Month);
+  TwoDigits(buf + 6, p.Day);
+  return std::string(buf, sizeof buf);
+}
+
+// "hh:mm:ss.zzz"
+void AppendTime(std::string& out, double dt) {
+  DateTimeParts p = DecodeDateTime(dt);
+  char buf[12];
+  TwoDigits(buf, p.Hour);
+  buf[2] = ':';
+  TwoDigits(buf + 3, p.Minute);
+  buf[5] = ':';
+  TwoDigits(buf + 6, p.Second);
+  buf[8] = '.';
+  buf[9] = static_cast<char>('0' + p.Millisecond / 100);
+  TwoDigits(buf + 10, p.Millisecond % 100);
+  out.append(buf, sizeof buf);
+}
+
+std::string RotatedName(const std::string& path, int n) {
+  // Every log path ends in ".log".
+  return path.substr(0, path.size() - 4) + "_" + std::to_string(n) + ".log";
+}
+
+std::string ErrorText(const std::string& what, const std::string& path) {
+  return what + " " + path + " (" + std::to_string(platform::LastErrorNumber()) + ")";
+}
+
+}  // namespace
+
+class TKwWriteLog::TWriteLogThread {
+ public:
+  TWriteLogThread(const std::string& name, const std::string& root, double maxFileSizeMB,
+                  WriteLogOptions options);
+
+  void Add(const std::string& msg, const std::string& subDir, int level, double time);
+  // True when the thread finished and everything is closed; false when it was left behind.
+  bool Stop();
+  size_t Queued() const { return Queue.Count(); }
+  double Now() const { return Opt.Now(); }
+
+  std::string Root;
+  std::string Name;
+  int LogLevel = 0;
+  bool RootIsLogDir = false;
+  double MaxFileSizeMB = 0;
+
+ private:
+  static void Body(void* ctx) { static_cast<TWriteLogThread*>(ctx)->Run(); }
+  void Run();
+  // Requires: Writing held.
+  void Drain();
+  void WriteEntry(TLogEntry& e);
+  void Failed(std::unique_ptr<TLogEntry> e, const std::string& message);
+  void ReportFailure(const std::string& message);
+  TLogFile& FileFor(const std::string& path, const std::string& today);
+  void CloseEarlierDays(const std::string& today);
+  void CheckSize(TLogFile& f, uint32_t tick);
+  void Open(TLogFile& f);
+  void FlushAll();
+
+  WriteLogOptions Opt;
+  TMyQueue<TLogEntry> Queue;
+  TStrOrderList<TLogFile> Files;
+  std::string Line;  // the line being composed; used only while Writing is held
+  // Held while files are touched; free while the thread waits, so Stop can take over the
+  // files of a thread that was killed while idle.
+  std::mutex Writing;
+  std::atomic<bool> Stopping{false};
+  std::atomic<bool> Done{false};
+  std::atomic<uint32_t> Progress{0};
+  std::mutex StopLock;
+  bool Stopped = false;   // guarded by StopLock
+  bool Finished = false;  // guarded by StopLock
+  platform::WorkerThread Worker;  // last: stopped before the rest goes away
+};
+
+TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std::string& root,
+                                              double maxFileSizeMB, WriteLogOptions options)
+    : MaxFileSizeMB(maxFileSizeMB), Opt(std::move(options)) {
+  if (!Opt.TickCount) Opt.TickCount = &platform::TickCountMs;
+  if (!Opt.Now) Opt.Now = [] { return zelk::Now(); };
+  if (!Opt.OpenFile) Opt.OpenFile = &platform::OpenAppendShared;
+  std::string folder = Opt.SettingsFolder.empty() ? platform::ExeFolder() : Opt.SettingsFolder;
+  if (!folder.empty() && folder.back() != platform::kPathSep) folder += platform::kPathSep;
+  LogLevel = IniFile::Load(folder + "KwServerInfo.ini").ReadInteger("WriteLog", "LogLevel", 0);
+
+  Root = Trim(root);
+  if (Root.empty()) Root = platform::ExeFolder();
+  if (!platform::DirExists(Root)) platform::CreateDirs(Root);
+  if (Root.empty() || Root.back() != platform::kPathSep) Root += platform::kPathSep;
+  RootIsLogDir = UpperCase(Root).find("FRONTLOGS") != std::string::npos;
+
+  // Either separator would put the main log into a folder of its own.
+  for (char c : Trim(name))
+    if (c != '\\' && c != '/') Name += c;
+  if (Name.empty()) Name = "WriteLog";
+
+  if (!Worker.Start(&TWriteLogThread::Body, this)) throw Error("WriteLog: cannot start the log thread");
+}
+
+void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir,
+                                       int level, double time) {
+  if (Queue.Count() > kQueueLimit || level > LogLevel ||
+      Stopping.load(std::memory_order_acquire))
+    return;
+  auto e = std::make_unique<TLogEntry>();
+  if (!subDir.empty()) {
+    e->SubDir = Trim(subDir);
+    if (e->SubDir.size() > kSubDirMax) e->SubDir.resize(kSubDirMax);
+  }
+  if (e->SubDir.empty() && !RootIsLogDir) e->SubDir = "FrontLogs";
+  size_t nul = msg.find('\0');
+  e->Text.assign(msg, 0, nul);
+  e->Level = level;
+  e->Time = time;
+  Queue.Push(std::move(e));
+}
+
+void TKwWriteLog::TWriteLogThread::Run() {
+  // Nothing may leave the thread: a failing entry is retried, anything else is dropped.
+  while (!Stopping.load(std::memory_order_acquire)) {
+    {
+      std::lock_guard<std::mutex> g(Writing);
+      try {
+        Drain();
+        FlushAll();
+      } catch (...) {
+      }
+    }
+    Progress.fetch_add(1, std::memory_order_relaxed);
+    Worker.WaitForWake(kIdleMs);
+  }
+  {
+    std::lock_guard<std::mutex> g(Writing);
+    try {
+      Drain();
+      FlushAll();
+    } catch (...) {
+    }
+  }
+  Done.store(true, std::memory_order_release);
+}
+
+void TKwWriteLog::TWriteLogThread::Drain() {
+  while (std::unique_ptr<TLogEntry> e = Queue.Pop()) {
+    Progress.fetch_add(1, std::memory_order_relaxed);
+    try {
+      WriteEntry(*e);
+    } catch (const std::exception& ex) {
+      Failed(std::move(e), ex.what());
+    } catch (...) {
+      Failed(std::move(e), "unknown error");
+    }
+  }
+}
+
+void TKwWriteLog::TWriteLogThread::Failed(std::unique_ptr<TLogEntry> e,
+                                          const std::string& message) {
+  // While stopping nothing is retried, so Stop comes back even when the disk stays broken.
+  if (Stopping.load(std::memory_order_acquire)) return;
+  if (++e->Retries < kMaxTries) {
+    Queue.Push(std::move(e));
+    platform::SleepMs(kRetryPauseMs);
+    return;
+  }
+  ReportFailure(message);
+}
+
+void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
+  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, "WriteLogError", 0, Opt.Now());
+}
+
+void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
+  if (e.Level > LogLevel) return;
+  std::string today = DateText(Opt.Now());
+  std::string path;
+  if (e.SubDir.empty())
+    path = Root + today + Name + ".log";
+  else
+    path = Root + "FrontLogs" + platform::kPathSep + today + e.SubDir + ".log";
+  TLogFile& f = FileFor(path, today);
+  if (!f.Handle) Open(f);
+  uint32_t tick = Opt.TickCount();
+  if (static_cast<uint32_t>(tick - f.LastCheck) > kCheckEveryMs) CheckSize(f, tick);
+
+  Line.clear();
+  AppendTime(Line, e.Time);
+  Line += "-->";
+  Line += e.Text;
+  Line += "\r\n";
+  if (std::fwrite(Line.data(), 1, Line.size(), f.Handle.get()) != Line.size()) {
+    // The stream's buffer is in an unknown state: start over with a fresh handle.
+    f.Handle.reset();
+    throw Error(ErrorText("Cannot write file", path));
+  }
+  f.BytesWritten += Line.size();
+  f.Dirty = true;
+}
+
+TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path,
+                                                const std::string& today) {
+  ListGuard<TStrOrderList<TLogFile>> g(Files);
+  if (TLogFile* f = Files.Get(path)) return *f;
+  CloseEarlierDays(today);
+  auto rec = std::make_unique<TLogFile>();
+  rec->FileName = path;
+  rec->MaxFileSizeMB = MaxFileSizeMB;
+  rec->Date = today;
+  Open(*rec);
+  TLogFile* f = rec.get();
+  Files.Add(path, rec);
+  return *f;
+}
+
+// Requires: Files locked. A long-running process would otherwise keep one handle per day.
+void TKwWriteLog::TWriteLogThread::CloseEarlierDays(const std::string& today) {
+  std::vector<std::string> old;
+  for (int i = 0; i < Files.Count(); ++i) {
+    auto* node = Files.Items(i);
+    if (node->Data->Date != today) old.push_back(node->Key_);
+  }
+  for (const std::string& key : old) {
+    if (TLogFile* f = Files.Get(key); f && f->Handle) std::fflush(f->Handle.get());
+    Files.Delete(key);
+  }
+}
+
+void TKwWriteLog::TWriteLogThread::CheckSize(TLogFile& f, uint32_t tick) {
+  const double limit = f.MaxFileSizeMB * 1048576.0;
+  f.Handle.reset();  // closing flushes, so the size on disk counts every line
+  f.Dirty = false;
+  f.LastCheck = tick;
+  const int64_t size = platform::FileSize(f.FileName);
+  if (static_cast<double>(size) > limit || static_cast<double>(f.BytesWritten) > limit) {
+    int n = f.RollIndex;
+    while (platform::FileExists(RotatedName(f.FileName, n))) f.RollIndex = ++n;
+    if (platform::RenameFile(f.FileName, RotatedName(f.FileName, n))) {
+      f.RollIndex = n + 1;
+      f.BytesWritten = 0;
+    } else {
+      // Keep appending to the big file rather than lose entries; try again next check.
+      ReportFailure(ErrorText("Cannot rename file", f.FileName));
+    }
+  }
+  Open(f);
+}
+
+void TKwWriteLog::TWriteLogThread::Open(TLogFile& f) {
+  platform::CreateDirs(platform::FolderOf(f.FileName));
+  std::FILE* h = Opt.OpenFile(f.FileName);
+  if (!h) throw Error(ErrorText("Cannot create file", f.FileName));
+  f.Handle.reset(h);
+}
+
+void TKwWriteLog::TWriteLogThread::FlushAll() {
+  ListGuard<TStrOrderList<TLogFile>> g(Files);
+  for (int i = 0; i < Files.Count(); ++i) {
+    TLogFile& f = *Files.Items(i)->Data;
+    if (!f.Dirty || !f.Handle) continue;
+    f.Dirty = false;
+    if (std::fflush(f.Handle.get()) != 0) {
+      f.Handle.reset();
+      ReportFailure(ErrorText("Cannot write file", f.FileName));
+    }
+  }
+}
+
+bool TKwWriteLog::TWriteLogThread::Stop() {
+  std::lock_guard<std::mutex> g(StopLock);
+  if (Stopped) return Finished;
+  Stopped = true;
+  Stopping.store(true, std::memory_order_release);
+  Worker.Wake();
+
+  // Checked every 1 ms; a thread that still makes progress is given the time it needs.
+  uint32_t seen = Progress.load(std::memory_order_relaxed);
+  uint32_t since = platform::TickCountMs();
+  while (!Done.load(std::memory_order_acquire)) {
+    platform::SleepMs(1);
+    uint32_t p = Progress.load(std::memory_order_relaxed);
+    if (p != seen) {
+      seen = p;
+      since = platform::TickCountMs();
+    } else if (static_cast<uint32_t>(platform::TickCountMs() - since) > kStallMs) {
+      break;
+    }
+  }
+  Finished = Done.load(std::memory_order_acquire) && Worker.Stop(2000);
+  if (!Finished) Worker.Stop(0);
+
+  // Entries the thread did not get to (it may have been killed at process exit) are
+  // written here, unless the thread is stuck inside a write.
+  std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
+  if (!w.owns_lock()) return false;
+  try {
+    Drain();
+  } catch (...) {
+  }
+  {
+    ListGuard<TStrOrderList<TLogFile>> fg(Files);
+    Files.Clear();
+  }
+  Queue.Clear();
+  return Finished;
+}
+
+TKwWriteLog::TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB)
+    : TKwWriteLog(Name, Root, MaxFileSizeMB, WriteLogOptions{}) {}
+
+TKwWriteLog::TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB,
+                         WriteLogOptions options)
+    : Thread_(std::make_unique<TWriteLogThread>(Name, Root, MaxFileSizeMB, std::move(options))) {}
+
+TKwWriteLog::~TKwWriteLog() {
+  if (!Thread_->Stop()) Thread_.release();  // its thread may still run on it
+}
+
+void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level) {
+  Thread_->Add(Msg, SubDir, Level, Thread_->Now());
+}
+
+void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level,
+                         double Time) {
+  Thread_->Add(Msg, SubDir, Level, Time);
+}
+
+void TKwWriteLog::Stop() { Thread_->Stop(); }
+
+size_t TKwWriteLog::Queued() const { return Thread_->Queued(); }
+const std::string& TKwWriteLog::Root() const { return Thread_->Root; }
+const std::string& TKwWriteLog::Name() const { return Thread_->Name; }
+int TKwWriteLog::LogLevel() const { return Thread_->LogLevel; }
+bool TKwWriteLog::RootIsLogDir() const { return Thread_->RootIsLogDir; }
+
+}  // namespace zelk

@@ -1,0 +1,83 @@
+// The background log writer: callers queue entries, one thread appends them as
+// "hh:mm:ss.zzz-->text" lines to daily files, rotating a file aside when it grows too big.
+// Thread-safety: AddLog, Queued and Stop may run on any thread; only the writer's own
+// thread (or Stop, once that thread has finished) touches the files.
+//
+//   TKwWriteLog log("i_zelk_asyn_", exeFolder + "frontlogs", 100);
+//   log.AddLog("connected", "", 0);   // returns at once
+//   log.Stop();                       // everything queued so far is on disk
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zelk {
+
+// One queued entry.
+struct TLogEntry {
+  std::string SubDir;  // at most 35 bytes; empty for the main log
+  std::string Text;
+  int Level = 0;
+  double Time = 0;  // local date-time when queued
+  int Retries = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// One open file, kept in the writer's Files.
+struct TLogFile {
+  std::string FileName;
+  double MaxFileSizeMB = 0;
+  int RollIndex = 1;       // first number to try for the next rotated name
+  uint32_t LastCheck = 0;  // tick of the last size check; 0 when opened
+  std::unique_ptr<std::FILE, FileCloser> Handle;  // empty after a failed reopen
+  std::string Date;           // "YYYYMMDD" of the day the file was opened
+  uint64_t BytesWritten = 0;  // since this file's last rotation
+  bool Dirty = false;         // lines buffered since the last flush
+};
+
+// What the writer reads from its surroundings; defaults are the real ones.
+struct WriteLogOptions {
+  std::string SettingsFolder;               // where KwServerInfo.ini lies; "" = ExeFolder()
+  std::function<uint32_t()> TickCount;      // milliseconds, wrapping
+  std::function<double()> Now;              // local date-time
+  std::function<std::FILE*(const std::string&)> OpenFile;  // append, shared
+};
+
+class TKwWriteLog {
+ public:
+  TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB);
+  TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB,
+              WriteLogOptions options);
+  ~TKwWriteLog();  // Stop()
+  TKwWriteLog(const TKwWriteLog&) = delete;
+  TKwWriteLog& operator=(const TKwWriteLog&) = delete;
+
+  // Queues one entry stamped now; never touches a file. Dropped above the level, when the
+  // queue is full or after Stop.
+  void AddLog(const std::string& Msg, const std::string& SubDir, int Level);
+  // The same with the time the entry was made (entries kept before the writer existed).
+  void AddLog(const std::string& Msg, const std::string& SubDir, int Level, double Time);
+
+  // Writes everything queued, ends the thread and closes the files; bounded even when the
+  // disk fails. Safe inside the library's unload notification. Later AddLogs are dropped.
+  void Stop();
+
+  size_t Queued() const;  // approximate
+  const std::string& Root() const;
+  const std::string& Name() const;
+  int LogLevel() const;
+  bool RootIsLogDir() const;
+
+ private:
+  class TWriteLogThread;  // the queue, the open files and the writing thread
+  // Left alive on purpose when its thread hangs past Stop: that thread still uses it.
+  std::unique_ptr<TWriteLogThread> Thread_;
+};
+
+}  // namespace zelk

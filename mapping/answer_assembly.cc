@@ -1,0 +1,115 @@
+#include "mapping/answer_assembly.h"
+
+#include <vector>
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "log/write_log.h"
+
+namespace zelk {
+
+namespace {
+
+// The columns of a filter value's item 0, trimmed, up to the first empty one.
+std::vector<std::string> FilterColumns(const std::string& filter) {
+  const std::string cols = GetSplitField(filter, 0, '|');
+  std::vector<std::string> names;
+  for (int i = 0;; ++i) {
+    std::string name = GetSplitFieldTrim(cols, i, ',');
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool ContainsItem(const std::string& list, const std::string& value) {
+  return ("," + list + ",").find("," + value + ",") != std::string::npos;
+}
+
+}  // namespace
+
+bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::string& filter) {
+  const std::string cond = GetSplitField(filter, 1, '|');
+  std::string fv = GetSplitField(filter, 2, '|');
+  if (Trim(fv).empty()) return false;
+
+  if (GetSplitField(filter, 3, '|') == "1") {
+    TUnpackSection& req = request.Section(0);
+    std::string collected;
+    bool any = false;
+    for (int i = 0;; ++i) {
+      const std::string name = GetSplitFieldTrim(fv, i, ',');
+      if (name.empty()) break;
+      try {
+        const std::string v = req.FieldByName(name).AsString();
+        if (any) collected += ',';
+        collected += v;
+        any = true;
+      } catch (const Error&) {
+        collected.clear();
+        any = false;
+      }
+    }
+    fv = collected;
+    if (fv.empty()) return false;
+  }
+
+  bool drop = false;
+  if (cond == "LIKE") {
+    drop = rowValue.find(fv) != std::string::npos;
+  } else if (cond == "=") {
+    drop = rowValue == fv;
+  } else if (cond == "POS") {
+    drop = ContainsItem(fv, rowValue);
+  } else if (cond == "NOT") {
+    drop = !ContainsItem(fv, rowValue);
+  }
+  if (drop) {
+    WriteLog("过滤：Values：" + fv + ",FieldValue:" + rowValue + ",FilterValue:" + fv +
+             ",Condition:" + cond);
+  }
+  return drop;
+}
+
+void DealAnswerPack(MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+                    const TFieldMapList& map, int frontFuncNo) {
+  TUnpackSection& rows = answer.Section(0);
+  TPackSection& front = out.Section(0);
+  const int32_t cols = static_cast<int32_t>(map.size());
+  front.BeginData(cols, rows.Rows());
+  for (const TFieldMapRec& rec : map) front.AddName(rec.sFieldName);
+
+  const std::string filter = t.lstFilterRec.Value("<" + std::to_string(frontFuncNo) + ">");
+  const std::vector<std::string> filterCols = FilterColumns(filter);
+
+  int32_t emitted = 0;
+  std::string rowValue;
+  while (!rows.Eof()) {
+    if (!filter.empty()) {
+      rowValue.clear();
+      for (size_t i = 0; i < filterCols.size(); ++i) {
+        if (i > 0) rowValue += ',';
+        const TField& f = rows.FieldByName(filterCols[i]);
+        rowValue.append(f.Value, f.Len);
+      }
+      bool drop = false;
+      try {
+        drop = IsRowFiltered(request, rowValue, filter);
+      } catch (const Error&) {
+        drop = false;
+      }
+      if (drop) {
+        rows.Next();
+        continue;
+      }
+    }
+    ++emitted;
+    for (const TFieldMapRec& rec : map) {
+      front.AddValue(GetAnswerFieldValue(t, frontFuncNo, request, answer, rec));
+    }
+    rows.Next();
+  }
+  if (emitted != rows.Rows()) front.RewriteHeader(0, cols, emitted);
+}
+
+}  // namespace zelk

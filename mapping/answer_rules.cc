@@ -1,0 +1,300 @@
+#include "mapping/answer_rules.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/comma_text.h"
+#include "common/date_time.h"
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "log/write_log.h"
+#include "mapping/answer_assembly.h"
+#include "mapping/dictionary.h"
+#include "mapping/request_rules.h"
+#include "mapping/selection_rules.h"
+
+namespace zelk {
+
+namespace {
+
+template <size_t N>
+std::string RecText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// The pieces of s at sep, untrimmed; always at least one.
+std::vector<std::string> SplitAll(const std::string& s, char sep) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = s.find(sep, start);
+    if (at == std::string::npos) {
+      items.push_back(s.substr(start));
+      return items;
+    }
+    items.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// The names of a comma list, trimmed, up to the first blank one.
+std::vector<std::string> ColumnNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (const std::string& item : SplitAll(list, ',')) {
+    std::string name = Trim(item);
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+double NumberOrZero(const std::string& text) { return StrToFloatDef(text, 0); }
+
+// An operand of CalcAnswerField: empty 0, "#" a literal, else a column of the row.
+double Operand(TUnpackSection& row, const std::string& text) {
+  if (text.empty()) return 0;
+  if (text[0] == '#') return NumberOrZero(text.substr(1));
+  try {
+    return NumberOrZero(Trim(row.FieldByName(text).AsString()));
+  } catch (const Error&) {
+    return 0;
+  }
+}
+
+// The platform's own text for a value that does not round into 64 bits.
+int64_t RoundForDiv(double v) {
+  int64_t out = 0;
+  if (!TryRoundHalfEven(v, out)) throw Error("Invalid floating point operation");
+  return out;
+}
+
+std::string AbsWithPrefix(TUnpackSection& row, const std::string& a1, const std::string& a3,
+                          const std::string& a4) {
+  const double v = std::fabs(NumberOrZero(Trim(row.FindField(a1).AsString())));
+  const std::string k = Trim(row.FindField(a3).AsString());
+  return CommaTextValue(a4, k) + FloatToStr(v);
+}
+
+std::string RightStr(TUnpackSection& row, const std::string& a1, const std::string& a2,
+                     const std::string& a3) {
+  std::string s;
+  try {
+    s = Trim(row.FieldByName(a1).AsString());
+  } catch (const Error&) {
+    s = a2;
+  }
+  const int32_t n = StrToIntDef(a3, 0);
+  if (n > 0 && static_cast<size_t>(n) < s.size()) s.erase(0, s.size() - static_cast<size_t>(n));
+  return s;
+}
+
+// Digits only, from the current date or time, or from a column (the date-time when empty).
+std::string formatField(TUnpackSection& row, const std::string& a1) {
+  std::string s;
+  if (a1 == "<TODAY>") {
+    s = FormatDateTime("YYYYMMDD", Now());
+  } else if (a1 == "<CURRENTTIME>") {
+    s = FormatDateTime("HHNNSS", Now());
+  } else {
+    try {
+      s = row.FindField(a1).AsString();
+      if (s.empty()) s = DateTimeToStr(Now());
+    } catch (const Error&) {
+      s = DateTimeToStr(Now());
+      WriteLog("formatField-sFiledName:" + a1);
+    }
+  }
+  std::string digits;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
+std::string CopyAndReplace(TUnpackSection& row, const std::string& a1, const std::string& a2,
+                           const std::string& a3) {
+  const int32_t start = StrToIntDef(GetSplitField(a3, 0, '-'), -1);
+  int32_t length = StrToIntDef(GetSplitField(a3, 1, '-'), -1);
+  const std::string from = ReplaceAll(GetSplitField(a3, 2, '-'), "<BAR>", "-");
+  const std::string to = GetSplitField(a3, 3, '-');
+  if (start < 0 || length < 0 || from.empty()) return a2;
+
+  std::string s = row.FindField(a1).AsString();
+  if (length == 0) length = static_cast<int32_t>(s.size());
+  if (static_cast<size_t>(start) > s.size()) return a2;
+  const size_t first = start == 0 ? 0 : static_cast<size_t>(start) - 1;
+  s = s.substr(first, static_cast<size_t>(length));
+  if (s.empty()) return a2;
+  return ReplaceAll(s, from, to);
+}
+
+// Request rows per page: request_num rounded, 100 when it is no number.
+int64_t PageSize(TUnpackSection& request) {
+  const std::string text = request.FindField("request_num").AsString();
+  double d = 0;
+  int64_t rounded = 0;
+  if (TryStrToFloat(text, d) && TryRoundHalfEven(d, rounded)) return rounded;
+  int32_t whole = 0;
+  if (TryStrToInt(text, whole)) return whole;
+  return 100;
+}
+
+std::string NextPosition(TUnpackSection& request, TUnpackSection& answer, const std::string& a1) {
+  std::string p = request.FindField(a1).AsString();
+  if (p.empty()) p = "1";
+  if (answer.Rows() < PageSize(request)) return p;
+  int32_t current = 0;
+  if (!TryStrToInt(p, current)) current = 0;
+  return std::to_string(static_cast<int64_t>(current) + 1);
+}
+
+}  // namespace
+
+std::string ConvertAnswerField(MappingTables& t, TUnpack& answer, const std::string& a1,
+                               const std::string& a2, const std::string& a3, TUnpack& request) {
+  TUnpackSection& row = answer.Section(0);
+  if (a3 == "<SUM>") {
+    const std::vector<std::string> names = ColumnNames(a1);
+    double total = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      try {
+        total += NumberOrZero(row.FieldByName(names[i]).AsString());
+      } catch (const Error&) {
+        total += NumberOrZero(GetSplitField(a2, static_cast<int>(i), ','));
+      }
+    }
+    return FloatToStr(total);
+  }
+  if (a3 == "<SPACE>") {
+    try {
+      std::string v = row.FieldByName(a1).AsString();
+      return v.empty() ? a2 : v;
+    } catch (const Error&) {
+      return a2;
+    }
+  }
+  if (a3 == "<FLOAT>") {
+    try {
+      double v = 0;
+      if (TryStrToFloat(row.FieldByName(a1).AsString(), v)) return FloatToStr(v);
+    } catch (const Error&) {
+    }
+    return a2;
+  }
+  if (Trim(a3).empty()) {
+    std::string v = row.FindField(a1).AsString();
+    return v.empty() ? a2 : v;
+  }
+
+  std::string value;
+  if (a3.find(',') == std::string::npos) {
+    try {
+      const std::vector<std::string> names = ColumnNames(a1);
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) value += ',';
+        value += Trim(row.FieldByName(names[i]).AsString());
+      }
+    } catch (const Error&) {
+      value.clear();
+    }
+    if (value.empty()) value = a2;
+  } else {
+    const std::vector<std::string> items = SplitAll(a3, ',');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) value += ',';
+      value += row.FieldByName(Trim(items[i])).AsString();
+    }
+  }
+  return DictConvert2KW(t, answer, a3, value, &request);
+}
+
+std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::string& a2) {
+  static const char* const kOperators[] = {"+", "-", "*", "/", "<DIV>"};
+  std::string op;
+  size_t at = std::string::npos;
+  for (const char* candidate : kOperators) {
+    at = a1.find(candidate);
+    if (at != std::string::npos) {
+      op = candidate;
+      break;
+    }
+  }
+  if (op.empty()) return a2;
+
+  TUnpackSection& row = answer.Section(0);
+  const double left = Operand(row, a1.substr(0, at));
+  const double right = Operand(row, a1.substr(at + op.size()));
+  double result = 0;
+  if (op == "+") {
+    result = left + right;
+  } else if (op == "-") {
+    result = left - right;
+  } else if (op == "*") {
+    result = left * right;
+  } else {
+    if (left == 0 || right == 0) return a2;
+    if (op == "/") {
+      result = left / right;
+    } else {
+      const int64_t l = RoundForDiv(left);
+      const int64_t r = RoundForDiv(right);
+      // An operand that rounds to 0 would divide by zero: treated like a zero operand.
+      if (r == 0) return a2;
+      // The one quotient that does not fit: min / -1.
+      result = r == -1 ? -static_cast<double>(l) : static_cast<double>(l / r);
+    }
+  }
+  return FloatToStr(result);
+}
+
+std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request, TUnpack& answer,
+                                const TFieldMapRec& rec) {
+  const std::string kind = RecText(rec.sKWField);
+  const std::string a1 = RecText(rec.sDefaultValue);
+  const std::string a2 = RecText(rec.sDic);
+  TUnpackSection& row = answer.Section(0);
+
+  if (kind == "1") return ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request);
+  if (kind == "2") {
+    try {
+      return request.Section(0).FieldByName(a1).AsString();
+    } catch (const Error&) {
+      return a2;
+    }
+  }
+  if (kind == "3") return CalcAnswerField(answer, a1, a2);
+  if (kind == "4") {
+    try {
+      std::string v = row.FieldByName(RecText(rec.sFieldName)).AsString();
+      return v.empty() ? a2 : v;
+    } catch (const Error&) {
+      return a2;
+    }
+  }
+  if (kind == "5") {
+    if (!ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request).empty()) return "";
+    try {
+      return row.FieldByName(a1).AsString();
+    } catch (const Error&) {
+      return a2;
+    }
+  }
+  if (kind.empty() || kind[0] != '<') return a2;
+  if (kind == "<TRIM>") return Trim(row.FieldByName(a1).AsString());
+  if (kind == "<ABS>") return AbsWithPrefix(row, a1, RecText(rec.sNotNull), RecText(rec.sComStr));
+  if (kind == "<RIGHTSTR>") return RightStr(row, a1, a2, RecText(rec.sNotNull));
+  if (kind == "<FORMAT>") return formatField(row, a1);
+  if (kind == "<SPEX>") return SelectBySPEXRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+  if (kind == "<SP>") return SelectBySPRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+  if (kind == "<ARITEX>") return EvalArithmetic(a1, answer);
+  if (kind == "<COPYANDSTRREPLACE>") return CopyAndReplace(row, a1, a2, RecText(rec.sNotNull));
+  if (kind == "<POSTR>") return NextPosition(request.Section(0), row, a1);
+  if (kind == "<DIC>") return SelectByDicTable(answer, a1, a2, RecText(rec.sNotNull));
+  if (kind == "<SELECTEX>") return GetFieldBySELECTAnswer(answer, a1, a2, RecText(rec.sNotNull));
+  return a2;
+}
+
+}  // namespace zelk

@@ -1,0 +1,138 @@
+// Test helpers for the answer side: counter answers and front requests as opened V1 packs,
+// field-map entries, and the texts that reach the log while a capture is alive.
+// Thread-safety: one test thread; a LogCapture is the process's log writer while it lives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/inter_public.h"
+#include "log/kw_write_log.h"
+#include "log/write_log.h"
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+#include "pack/unpack.h"
+#include "platform/platform.h"
+
+namespace zelk::testing_support {
+
+using Row = std::vector<std::string>;
+
+// Writes a one-section V1 pack with TPack; the raw bytes.
+inline std::string WritePack(const std::vector<std::string>& cols, const std::vector<Row>& rows) {
+  TPack pack(true);
+  TPackSection& s = pack.Section(0);
+  s.BeginData(static_cast<int32_t>(cols.size()), static_cast<int32_t>(rows.size()));
+  for (const std::string& c : cols) s.AddName(c);
+  for (const Row& r : rows)
+    for (const std::string& v : r) s.AddValue(v);
+  return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
+}
+
+// An owning reader over such a pack, positioned on its first row.
+class Pack {
+ public:
+  Pack(const std::vector<std::string>& cols, const std::vector<Row>& rows) : reader_(true) {
+    const std::string bytes = WritePack(cols, rows);
+    reader_.Open(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  TUnpack& operator*() { return reader_; }
+  TUnpack* operator->() { return &reader_; }
+
+ private:
+  TUnpack reader_;
+};
+
+inline TFieldMapRec Rec(const std::string& col, const std::string& kind, const std::string& a1 = "",
+                        const std::string& a2 = "", const std::string& a3 = "",
+                        const std::string& a4 = "") {
+  TFieldMapRec r;
+  StrToCharBuf(r.sFieldName, 63, col);
+  StrToCharBuf(r.sKWField, 63, kind);
+  StrToCharBuf(r.sDefaultValue, 63, a1);
+  StrToCharBuf(r.sDic, 63, a2);
+  StrToCharBuf(r.sNotNull, 128, a3);
+  StrToCharBuf(r.sComStr, 63, a4);
+  return r;
+}
+
+inline void AddDict(TStrOrderList<std::string>& dict, const std::string& key,
+                    const std::string& value) {
+  auto v = std::make_unique<std::string>(value);
+  dict.Add(key, v);
+}
+
+// Log texts written between construction and Texts(), without their time stamps.
+class LogCapture {
+ public:
+  LogCapture() {
+    static std::atomic<int> serial{0};
+    const int n = serial++;
+    dir_ = ::testing::TempDir() + "mapans_log_" + std::to_string(n);
+    Open();
+    // Texts kept from before the first writer belong to earlier tests.
+    if (n == 0) {
+      Finish();
+      Open();
+    }
+  }
+  ~LogCapture() { Finish(); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+ private:
+  void Open() {
+    platform::CreateDirs(dir_);
+    file_ = dir_ + platform::kPathSep + "capture.log";
+    platform::RemoveFile(file_);
+    WriteLogOptions options;
+    options.SettingsFolder = dir_;
+    const std::string file = file_;
+    options.OpenFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
+    writer_ = std::make_unique<TKwWriteLog>("capture_", dir_, 100, options);
+    InstallLogWriter(writer_.get());
+  }
+
+ public:
+  std::vector<std::string> Texts() {
+    Finish();
+    std::vector<std::string> texts;
+    std::ifstream in(file_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t arrow = line.find("-->");
+      texts.push_back(arrow == std::string::npos ? line : line.substr(arrow + 3));
+    }
+    return texts;
+  }
+
+  // How many texts begin with prefix.
+  int Count(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& t : Texts())
+      if (t.rfind(prefix, 0) == 0) ++n;
+    return n;
+  }
+
+ private:
+  void Finish() {
+    if (!writer_) return;
+    InstallLogWriter(nullptr);
+    writer_->Stop();
+    writer_.reset();
+  }
+
+  std::string dir_;
+  std::string file_;
+  std::unique_ptr<TKwWriteLog> writer_;
+};
+
+}  // namespace zelk::testing_support

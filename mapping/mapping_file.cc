@@ -1,0 +1,144 @@
+#include "mapping/mapping_file.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "log/write_log.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int kFuncNoItems = 11;
+constexpr int kDictValueWidth = 63;
+constexpr size_t kAnswerFieldWidth = 128;
+
+std::string MappingPath(const MappingTables& t) {
+  return t.FileName.empty() ? t.ExeFolder + "i_zelk_asyn.KWFront" : t.FileName;
+}
+
+// The text between the first "=" of the line and the next one: the ini entry's value up to
+// its own first "=".
+std::string ShortValue(const IniEntry& e) { return GetSplitField(e.value, 0, '='); }
+
+std::string Cut(const std::string& s, int width) {
+  std::vector<char> buf(static_cast<size_t>(width) + 1);
+  StrToCharBuf(buf.data(), width, s);
+  return std::string(buf.data());
+}
+
+void LoadFunctionNo(MappingTables& t, const IniFile& ini) {
+  for (const IniEntry& e : ini.ReadSection("FunctionNo")) {
+    auto rec = std::make_unique<TFuncNoRec>();
+    const std::string value = ShortValue(e);
+    for (int i = 0; i < kFuncNoItems; ++i) {
+      const std::string item = GetSplitField(value, i, '|');
+      if (item.empty()) break;
+      StrToCharBuf(rec->Items[i].Name, sizeof rec->Items[i].Name - 1, GetSplitField(item, 0, '^'));
+      StrToCharBuf(rec->Items[i].Default, sizeof rec->Items[i].Default - 1,
+                   GetSplitField(item, 1, '^'));
+      rec->LastIndex = static_cast<uint16_t>(i);
+    }
+    bool added;
+    {
+      ListGuard<TStrOrderList<TFuncNoRec>> g(t.lstFuncNo);
+      added = t.lstFuncNo.Add(e.key, rec);
+    }
+    if (!added) WriteLog(" 插入lstFuncNo失败：" + e.key);
+  }
+}
+
+void LoadDictionary(TStrOrderList<std::string>& dict, const IniFile& ini, const char* section) {
+  ListGuard<TStrOrderList<std::string>> g(dict);
+  for (const IniEntry& e : ini.ReadSection(section)) {
+    auto value = std::make_unique<std::string>(Cut(ShortValue(e), kDictValueWidth));
+    dict.Add(e.key, value);  // a repeated key keeps its first value
+  }
+}
+
+void LoadNameValues(NameValueList& list, const IniFile& ini, const char* section) {
+  for (const IniEntry& e : ini.ReadSection(section)) list.Add(e.key + "=" + e.value);
+}
+
+TFieldMapRec FieldMapRec(const IniEntry& e) {
+  TFieldMapRec r;
+  StrToCharBuf(r.sFieldName, sizeof r.sFieldName - 1, GetSplitFieldTrim(e.key, 0, '|'));
+  r.iFieldCode = StrToIntDef(GetSplitFieldTrim(e.key, 1, '|'), 0);
+  StrToCharBuf(r.sType, sizeof r.sType - 1, GetSplitFieldTrim(e.key, 2, '|'));
+  StrToCharBuf(r.sKWField, sizeof r.sKWField - 1, GetSplitFieldTrim(e.value, 0, '|'));
+  StrToCharBuf(r.sDefaultValue, sizeof r.sDefaultValue - 1, GetSplitFieldTrim(e.value, 1, '|'));
+  StrToCharBuf(r.sDic, sizeof r.sDic - 1, GetSplitFieldTrim(e.value, 2, '|'));
+  StrToCharBuf(r.sNotNull, sizeof r.sNotNull - 1, GetSplitFieldTrim(e.value, 3, '|'));
+  StrToCharBuf(r.sComStr, sizeof r.sComStr - 1, GetSplitFieldTrim(e.value, 4, '|'));
+  return r;
+}
+
+std::string CutAnswerField(const std::string& s) { return s.substr(0, kAnswerFieldWidth); }
+
+}  // namespace
+
+void LoadMappingFile(MappingTables& t) {
+  try {
+    const IniFile ini = IniFile::Load(MappingPath(t));
+    LoadFunctionNo(t, ini);
+    LoadDictionary(t.lstDict2GT, ini, "Dict2GT");
+    LoadDictionary(t.lstDict2KW, ini, "Dict2KW");
+    LoadNameValues(t.lstFilterRec, ini, "FilterRec");
+    LoadNameValues(t.lstSPRule, ini, "SPRule");
+    t.lstSPRule.Sort();
+    LoadNameValues(t.lstAsynFunc, ini, "AsynFunc");
+  } catch (const std::exception& e) {
+    // Start-up goes on with whatever was read; routing then refuses what is missing.
+    WriteLog(std::string("LoadMappingFile:") + e.what());
+  }
+}
+
+const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
+                                  bool answer) {
+  const std::string section = std::string(answer ? "AnswerFields_" : "RequestFields_") +
+                              std::to_string(frontFuncNo) + "_" + counterFuncId;
+  {
+    ListGuard<TStrOrderList<TFieldMapList>> g(t.lstFieldList);
+    if (const TFieldMapList* cached = t.lstFieldList.Get(section)) return cached;
+  }
+  // The file is read without the lock: a slow disk must not hold up requests of other
+  // functions whose maps are cached already.
+  const std::vector<IniEntry> entries = IniFile::Load(MappingPath(t)).ReadSection(section);
+  if (entries.empty()) return nullptr;
+  auto list = std::make_unique<TFieldMapList>();
+  list->reserve(entries.size());
+  for (const IniEntry& e : entries) list->push_back(FieldMapRec(e));
+
+  ListGuard<TStrOrderList<TFieldMapList>> g(t.lstFieldList);
+  const TFieldMapList* mine = list.get();
+  if (t.lstFieldList.Add(section, list)) return mine;
+  // Another thread stored the same section first; its list is equal and lives as long.
+  return t.lstFieldList.Get(section);
+}
+
+const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId) {
+  ListGuard<TStrOrderList<TAnswerFieldList>> g(t.lstAnswerFieldList);
+  if (t.lstAnswerFieldList.Find(counterFuncId)) return t.lstAnswerFieldList.Get(counterFuncId);
+
+  std::unique_ptr<TAnswerFieldList> list;
+  const std::vector<IniEntry> entries =
+      IniFile::Load(MappingPath(t)).ReadSection("AnswerFieldList_" + counterFuncId);
+  if (!entries.empty()) {
+    list = std::make_unique<TAnswerFieldList>();
+    list->reserve(entries.size());
+    for (const IniEntry& e : entries) {
+      const std::string value = ShortValue(e);
+      list->push_back({CutAnswerField(Trim(e.key)), CutAnswerField(GetSplitFieldTrim(value, 0, '|')),
+                       CutAnswerField(GetSplitFieldTrim(value, 1, '|'))});
+    }
+  }
+  const TAnswerFieldList* result = list.get();
+  t.lstAnswerFieldList.Add(counterFuncId, list);  // an empty list remembers the miss
+  return result;
+}
+
+}  // namespace zelk

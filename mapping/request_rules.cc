@@ -1,0 +1,273 @@
+#include "mapping/request_rules.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "common/date_time.h"
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "log/write_log.h"
+#include "mapping/dictionary.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr size_t kTagLen = 8;  // <VALUES>, <SELECT>, <ISNULL>, <KPDECP>, <GETCOL>
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string AfterTag(const std::string& rule) {
+  return rule.size() > kTagLen ? rule.substr(kTagLen) : std::string();
+}
+
+// Required lookup in the request's first section; false where the rule falls back.
+bool Required(TUnpack& request, const std::string& name, std::string& value) {
+  try {
+    value = request.Section(0).FieldByName(name).AsString();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Optional lookup: an absent field, or any failure, reads as empty.
+std::string Optional(TUnpack& pack, const std::string& name) {
+  try {
+    return pack.Section(0).FindField(name).AsString();
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+int PieceCount(const std::string& s, char sep) {
+  int n = 1;
+  for (char c : s)
+    if (c == sep) ++n;
+  return n;
+}
+
+std::string IntToDate(TUnpack& request, const std::string& field, const std::string& def) {
+  std::string v;
+  if (!Required(request, field, v)) return def;
+  return IntToDateStr(StrToIntDef(Trim(v), 0));
+}
+
+std::string ValuesRule(TUnpack& request, const std::string& rule, const std::string& def,
+                       const std::string& field, const std::string& substitute) {
+  std::string v;
+  if (!Required(request, field, v)) return def;
+  const std::string list = AfterTag(rule);
+  const int n = PieceCount(list, ',');
+  for (int i = 0; i < n; ++i)
+    if (GetSplitField(list, i, ',') == v) return substitute;
+  return v;
+}
+
+std::string SelectRule(TUnpack& request, const std::string& rule, const std::string& def,
+                       const std::string& selector) {
+  std::string v;
+  if (Required(request, selector, v)) v = Trim(v);
+  if (v.empty()) return def;
+  const std::string pairs = AfterTag(rule);
+  for (int i = 0;; ++i) {
+    const std::string item = GetSplitFieldTrim(pairs, i, ',');
+    if (item.empty()) break;
+    if (GetSplitFieldTrim(item, 0, '=') != v) continue;
+    std::string value;
+    return Required(request, GetSplitFieldTrim(item, 1, '='), value) ? value : def;
+  }
+  // No pair names this value: def, rather than whatever the previous field left behind.
+  return def;
+}
+
+std::string IsNullRule(TUnpack& request, const std::string& rule, const std::string& def,
+                       const std::string& first) {
+  std::string v;
+  if (Required(request, first, v)) v = Trim(v);
+  if (!v.empty()) return v;
+  return Required(request, AfterTag(rule), v) ? Trim(v) : def;
+}
+
+std::string GetFieldByKeepDecimal(TUnpack& request, const std::string& rule, const std::string& def,
+                                  const std::string& decimals) {
+  std::string s;
+  if (!Required(request, AfterTag(rule), s)) return def;
+  s = Trim(s);
+  const size_t point = s.find('.');
+  if (point == std::string::npos) return s;
+  int32_t n = 0;
+  if (!TryStrToInt(decimals, n)) {
+    WriteLog("GetFieldByKeepDecimal, 配置错误，小数点位数错误:" + decimals);
+    return s;
+  }
+  if (n == 0) return s.substr(0, point);
+  const int64_t keep = static_cast<int64_t>(point) + 1 + n;  // the point and n decimals
+  if (keep <= 0) return std::string();
+  return s.substr(0, static_cast<size_t>(keep));
+}
+
+std::string GetColRule(TUnpack& request, const std::string& rule, const std::string& def,
+                       const std::string& dic) {
+  std::string s;
+  if (!Required(request, AfterTag(rule), s)) return def;
+  s = Trim(s);
+  int32_t index = 0;
+  if (!TryStrToInt(GetSplitField(dic, 1, ','), index)) index = -1;
+  const std::string sep = GetSplitFieldTrim(dic, 0, ',');
+  if (index == -1) {
+    WriteLog("<GETCOL>配置错误，列数错误：" + dic);
+    return def;
+  }
+  return GetSplitField(s, index, sep.empty() ? ',' : sep[0]);
+}
+
+std::string ConditionalRule(TUnpack& request, const std::string& rule, const std::string& def,
+                            const std::string& list) {
+  const std::string a = GetSplitField(rule, 1, ',');
+  const std::string b = GetSplitField(rule, 2, ',');
+  const std::string d0 = GetSplitField(def, 0, ',');
+  const std::string d1 = GetSplitField(def, 1, ',');
+  std::string x;
+  if (Required(request, a, x))
+    x = Trim(x);
+  else
+    x = d0;
+  if (("," + list + ",").find("," + x + ",") != std::string::npos) return d1;
+  std::string v;
+  return Required(request, b, v) ? Trim(v) : d1;
+}
+
+std::string ListRule(const MappingTables& t, TUnpack& request, const std::string& rule,
+                     const std::string& def, const std::string& dic, const std::string& notNull) {
+  const std::string names = rule + ",";
+  const std::string defaults = def + ",";
+  std::string result;
+  for (int i = 0;; ++i) {
+    const std::string name = GetSplitFieldTrim(names, i, ',');
+    if (name.empty()) break;
+    const std::string v = Trim(Optional(request, name));
+    result += (v.empty() ? GetSplitFieldTrim(defaults, i, ',') : v) + ",";
+  }
+  if (!result.empty()) result.pop_back();
+  if (!Trim(dic).empty()) {
+    const std::string converted = DictConvert2Gt(t, request, dic, result);
+    if (converted == "error")
+      throw Error("字段[" + names + "]数据字典名[" + dic + "]内容[" + result + "]不支持进行转换");
+    result = converted;
+  }
+  if (notNull == "1" && result.empty()) throw Error("字段(" + names + ")转换失败！");
+  return result;
+}
+
+// acc op x, or the failure's own text in error.
+bool Apply(char op, double x, double& acc, std::string& error) {
+  switch (op) {
+    case 0:
+      acc = x;
+      break;
+    case '+':
+      acc += x;
+      break;
+    case '-':
+      acc -= x;
+      break;
+    case '*':
+      acc *= x;
+      break;
+    case '/':
+      if (x == 0) {
+        error = "Floating point division by zero";
+        return false;
+      }
+      acc /= x;
+      break;
+    case '^': {
+      int64_t a = 0, b = 0;
+      if (!TryRoundHalfEven(acc, a) || !TryRoundHalfEven(x, b)) {
+        error = "Invalid floating point operation";
+        return false;
+      }
+      if (b == 0) {
+        error = "Division by zero";
+        return false;
+      }
+      if (a == std::numeric_limits<int64_t>::min() && b == -1) {
+        error = "Integer overflow";
+        return false;
+      }
+      acc = static_cast<double>(a / b);
+      break;
+    }
+  }
+  if (!std::isfinite(acc)) {
+    error = "Floating point overflow";
+    return false;
+  }
+  return true;
+}
+
+void ApplyOperand(const std::string& operand, char pending, TUnpack& pack, double& acc) {
+  std::string text;
+  std::string error;
+  if (operand.empty()) {
+    error = "Empty operand";
+  } else {
+    try {
+      text = operand[0] == '#' ? operand.substr(1) : pack.Section(0).FindField(operand).AsString();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (error.empty()) {
+    double x = 0;
+    if (!TryStrToFloat(text, x) || !std::isfinite(x)) x = 0;
+    if (Apply(pending, x, acc, error)) return;
+  }
+  throw Error("sFieldValue:" + text + ":sField:" + operand + "," + error);
+}
+
+}  // namespace
+
+std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
+  double acc = 0.0;
+  char pending = 0;
+  std::string operand;
+  for (char c : expression) {
+    if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^') {
+      ApplyOperand(operand, pending, pack, acc);
+      // Left to right without precedence: a product after a sum would be computed wrongly.
+      if ((c == '*' || c == '/' || c == '^') && (pending == '+' || pending == '-'))
+        throw Error("前置机配置错误:" + expression);
+      pending = c;
+      operand.clear();
+    } else {
+      operand += c;
+    }
+  }
+  ApplyOperand(operand, pending, pack, acc);
+  return FloatToStr(acc);
+}
+
+std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std::string& rule,
+                             const std::string& def, const std::string& dic,
+                             const std::string& notNull, const std::string& list) {
+  const std::string trimmed = Trim(rule);
+  if (trimmed.empty()) return def;
+  if (trimmed == "<FORMATDATETIME>") return FormatDateTime(def, Now());
+  if (trimmed == "<INTTODATE>") return IntToDate(request, dic, def);
+  if (rule.find("<VALUES>") != std::string::npos) return ValuesRule(request, rule, def, dic, notNull);
+  if (rule == "<WTFS>") return std::string();
+  if (StartsWith(rule, "<SELECT>")) return SelectRule(request, rule, def, dic);
+  if (StartsWith(rule, "<ISNULL>")) return IsNullRule(request, rule, def, dic);
+  if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
+  if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
+  if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
+  if (("," + rule).find(",1,") != std::string::npos) return ConditionalRule(request, rule, def, list);
+  return ListRule(t, request, rule, def, dic, notNull);
+}
+
+}  // namespace zelk

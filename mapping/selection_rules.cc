@@ -1,0 +1,198 @@
+#include "mapping/selection_rules.h"
+
+#include <vector>
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "log/write_log.h"
+
+namespace zelk {
+
+namespace {
+
+std::string RuleOf(const MappingTables& t, int frontFuncNo, const std::string& col) {
+  return t.lstSPRule.Value(std::to_string(frontFuncNo) + "|" + col);
+}
+
+// The text after the first sep of s ("" without one).
+std::string After(const std::string& s, char sep) {
+  const size_t at = s.find(sep);
+  return at == std::string::npos ? "" : s.substr(at + 1);
+}
+
+// The text before the first sep of s (all of s without one).
+std::string Before(const std::string& s, char sep) { return s.substr(0, s.find(sep)); }
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// <SP> comparisons "1" to "4" of two whole numbers; false when either is none.
+bool CompareWhole(const std::string& cmp, const std::string& v, const std::string& cval) {
+  int64_t a = 0;
+  int64_t b = 0;
+  if (!TryStrToInt64(v, a) || !TryStrToInt64(cval, b)) return false;
+  if (cmp == "1") return a > b;
+  if (cmp == "2") return a < b;
+  if (cmp == "3") return a >= b;
+  return a <= b;
+}
+
+}  // namespace
+
+std::string SelectBySPRule(const MappingTables& t, int frontFuncNo, TUnpack& answer,
+                           const std::string& col) {
+  TUnpackSection& row = answer.Section(0);
+  const std::string rule = RuleOf(t, frontFuncNo, col);
+  const std::string p0 = GetSplitField(rule, 0, '|');
+  const std::string target = GetSplitField(rule, 1, '|');
+  const std::string def = GetSplitField(rule, 2, '|');
+  const std::string cmp = GetSplitField(rule, 3, '|');
+  const std::string field = GetSplitField(p0, 0, ',');
+  const std::string cval = GetSplitField(p0, 1, ',');
+
+  std::string v;
+  try {
+    v = row.FieldByName(field).AsString();
+  } catch (const Error& e) {
+    WriteLog("sGtField1:" + field + "," + e.what());
+    return def;
+  }
+
+  bool chosen = false;
+  if (Trim(cmp).empty()) {
+    chosen = !v.empty() && cval.find(v) != std::string::npos;
+  } else if (cmp == "1" || cmp == "2" || cmp == "3" || cmp == "4") {
+    chosen = CompareWhole(cmp, v, cval);
+  }
+  if (!chosen) return def;
+  if (StartsWith(target, "#")) return target.substr(1);
+  try {
+    return row.FieldByName(target).AsString();
+  } catch (const Error&) {
+    return def;
+  }
+}
+
+std::string SelectBySPEXRule(const MappingTables& t, int frontFuncNo, TUnpack& answer,
+                             const std::string& col) {
+  TUnpackSection& row = answer.Section(0);
+  const std::string rule = RuleOf(t, frontFuncNo, col);
+  if (rule.empty()) return "";
+  const std::string p0 = GetSplitField(rule, 0, '|');
+  const std::string target = GetSplitField(rule, 1, '|');
+  const std::string def = GetSplitField(rule, 2, '|');
+  const std::string cmp = GetSplitFieldTrim(rule, 3, '|');
+  const std::string field = GetSplitFieldTrim(p0, 0, ',');
+  const std::string cval = GetSplitFieldTrim(p0, 1, ',');
+
+  const std::string v = Trim(row.FindField(field).AsString());
+  const bool match = (cmp.empty() && ("/" + cval + "/").find("/" + v + "/") != std::string::npos) ||
+                     (cmp == "=" && v == cval);
+  const std::string& chosen = match ? target : field;
+  if (chosen.empty()) {
+    if (StartsWith(def, "#")) return def.substr(1);
+    if (def.empty()) return "";
+    try {
+      return row.FieldByName(def).AsString();
+    } catch (const Error&) {
+      return "";
+    }
+  }
+  if (StartsWith(chosen, "#")) return chosen.substr(1);
+  return row.FindField(chosen).AsString();
+}
+
+std::string GetFieldBySELECTAnswer(TUnpack& answer, const std::string& a1, const std::string& a2,
+                                   const std::string& a3) {
+  TUnpackSection& row = answer.Section(0);
+  std::string key;
+  for (int i = 0;; ++i) {
+    const std::string name = GetSplitFieldTrim(a1, i, ',');
+    if (name.empty()) break;
+    if (i > 0) key += ',';
+    key += row.FindField(name).AsString();
+  }
+  if (key.empty()) {
+    WriteLog("GetFieldBySELECTAnswer[0]:sFiledName:" + a1 + "=null");
+    return "";
+  }
+
+  std::vector<std::string> cases;
+  for (int i = 0;; ++i) {
+    std::string c = GetSplitField(a3, i, '/');
+    if (c.empty()) break;
+    cases.push_back(std::move(c));
+  }
+
+  bool found = false;
+  std::string target;
+  std::string elseTarget;
+  for (const std::string& c : cases) {
+    if (StartsWith(c, "<POS>")) {
+      const std::string sub = Before(c, ':').substr(5);
+      if (!sub.empty() && key.find(sub) != std::string::npos) {
+        target = GetSplitField(c, 1, ':');
+        found = true;
+        break;
+      }
+    } else if (Before(c, '=') == key) {
+      target = After(c, ':');
+      found = true;
+      break;
+    } else if (Before(c, ':') == "<ELSE>") {
+      elseTarget = After(c, ':');
+    }
+  }
+  if (!found) target = elseTarget;
+
+  if (target.empty()) return a2 == "<DEAL>" ? key : a2;
+  if (StartsWith(target, "#")) return target.substr(1);
+  std::string result = row.FindField(target).AsString();
+  if (!result.empty()) return result;
+
+  WriteLog("GetFieldBySELECTAnswer:GTField[" + target + "] 没有取到值");
+  for (const std::string& c : cases) {
+    if (Before(c, ':') != "default") continue;
+    const std::string fallback = After(c, ':');
+    if (!fallback.empty()) return row.FindField(fallback).AsString();
+    WriteLog("GetFieldBySELECTAnswer:GTField[" + key + "] 取到空值");
+    return "";
+  }
+  return "";
+}
+
+std::string SelectByDicTable(TUnpack& answer, const std::string& a1, const std::string& a2,
+                             const std::string& a3) {
+  TUnpackSection& row = answer.Section(0);
+  std::vector<std::string> values;
+  for (int i = 0;; ++i) {
+    const std::string name = GetSplitFieldTrim(a1, i, ',');
+    if (name.empty()) break;
+    std::string v = Trim(row.FindField(name).AsString());
+    values.push_back(v.empty() ? "<>" : v);
+  }
+
+  std::string result;
+  for (int i = 0;; ++i) {
+    const std::string entry = GetSplitField(a3, i, ';');
+    const std::string pattern = Trim(Before(entry, ':'));
+    if (pattern.empty()) break;
+    std::string candidate;
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) candidate += ',';
+      const bool any = GetSplitFieldTrim(pattern, static_cast<int>(k), ',') == "*";
+      candidate += any ? "*" : values[k];
+    }
+    if (candidate == pattern) {
+      result = GetSplitFieldTrim(entry, 1, ':');
+      break;
+    }
+  }
+  if (result == "<>") result.clear();
+  if (StartsWith(result, "<Field>") && result.size() > 7) {
+    result = Trim(row.FindField(result.substr(7)).AsString());
+  }
+  return result.empty() ? a2 : result;
+}
+
+}  // namespace zelk

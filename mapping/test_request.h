@@ -1,0 +1,154 @@
+// Test helpers for the request side: one-row front requests built with TPack and opened
+// with TUnpack, mapping tables loaded from a fixture or from text, and the texts that reach
+// the log while a capture is alive.
+// Thread-safety: one test thread; a RequestLogCapture is the process's log writer while it lives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "log/kw_write_log.h"
+#include "log/write_log.h"
+#include "mapping/mapping_file.h"
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+#include "pack/unpack.h"
+#include "platform/platform.h"
+
+namespace zelk::test_request {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A front request of one section and one row, opened and positioned on that row.
+class Request {
+ public:
+  explicit Request(const Fields& fields) : reader_(true) {
+    TPack pack(true);
+    TPackSection& s = pack.Section(0);
+    s.BeginData(static_cast<int32_t>(fields.size()), 1);
+    for (const auto& f : fields) s.AddName(f.first);
+    for (const auto& f : fields) s.AddValue(f.second);
+    reader_.Open(static_cast<const char*>(pack.Buffer()), pack.Position());
+  }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  TUnpack& operator*() { return reader_; }
+  TUnpack* operator->() { return &reader_; }
+
+ private:
+  TUnpack reader_;
+};
+
+// Tables that read folder + name as their mapping file, loaded the way start-up does.
+inline std::unique_ptr<MappingTables> LoadTables(const std::string& folder, const std::string& name) {
+  auto t = std::make_unique<MappingTables>();
+  t->ExeFolder = folder;
+  t->FileName = folder + name;
+  LoadMappingFile(*t);
+  return t;
+}
+
+inline std::string Fixture(const std::string& name) { return std::string(ZELK_MAPPING_TESTDATA) + name; }
+
+inline std::unique_ptr<MappingTables> LoadFixture(const std::string& name) {
+  return LoadTables(ZELK_MAPPING_TESTDATA, name);
+}
+
+// A mapping file i_zelk_asyn.KWFront written from text into a fresh temporary folder.
+class MappingText {
+ public:
+  explicit MappingText(const std::string& text) {
+    static std::atomic<int> serial{0};
+    folder_ = ::testing::TempDir() + "mapreq_" + std::to_string(serial++) + platform::kPathSep;
+    platform::CreateDirs(folder_);
+    Write(text);
+  }
+  ~MappingText() { platform::RemoveFile(Path()); }
+  MappingText(const MappingText&) = delete;
+  MappingText& operator=(const MappingText&) = delete;
+
+  void Write(const std::string& text) const { std::ofstream(Path(), std::ios::binary) << text; }
+  std::string Path() const { return folder_ + "i_zelk_asyn.KWFront"; }
+  std::unique_ptr<MappingTables> Load() const { return LoadTables(folder_, "i_zelk_asyn.KWFront"); }
+
+ private:
+  std::string folder_;
+};
+
+// The message of the zelk::Error that f raises, or "(no error)".
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// Log texts written between construction and Texts(), without their time stamps.
+class RequestLogCapture {
+ public:
+  RequestLogCapture() {
+    static std::atomic<int> serial{0};
+    const int n = serial++;
+    dir_ = ::testing::TempDir() + "mapreq_log_" + std::to_string(n);
+    Open();
+    // Texts kept from before the first writer was installed belong to earlier tests.
+    if (n == 0) {
+      Finish();
+      Open();
+    }
+  }
+  ~RequestLogCapture() { Finish(); }
+  RequestLogCapture(const RequestLogCapture&) = delete;
+  RequestLogCapture& operator=(const RequestLogCapture&) = delete;
+
+  std::vector<std::string> Texts() {
+    Finish();
+    std::vector<std::string> texts;
+    std::ifstream in(file_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t arrow = line.find("-->");
+      texts.push_back(arrow == std::string::npos ? line : line.substr(arrow + 3));
+    }
+    return texts;
+  }
+
+ private:
+  void Open() {
+    platform::CreateDirs(dir_);
+    file_ = dir_ + platform::kPathSep + "capture.log";
+    platform::RemoveFile(file_);
+    WriteLogOptions options;
+    options.SettingsFolder = dir_;
+    const std::string file = file_;
+    options.OpenFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
+    writer_ = std::make_unique<TKwWriteLog>("capture_", dir_, 100, options);
+    InstallLogWriter(writer_.get());
+  }
+
+  void Finish() {
+    if (!writer_) return;
+    InstallLogWriter(nullptr);
+    writer_->Stop();
+    writer_.reset();
+  }
+
+  std::string dir_;
+  std::string file_;
+  std::unique_ptr<TKwWriteLog> writer_;
+};
+
+}  // namespace zelk::test_request

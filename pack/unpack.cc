@@ -1,0 +1,200 @@
+#include "pack/unpack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "common/error.h"
+#include "common/number_text.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr char kSeparator = '\x01';
+
+// Leading blanks, optional sign, decimal digits, nothing else; anything invalid reads 0.
+// Like every field, the text ends at its first 0x00.
+int32_t ParseCount(const char* p, size_t n) {
+  if (const void* nul = std::memchr(p, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - p);
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (p[i] == '+' || p[i] == '-')) {
+    negative = p[i] == '-';
+    ++i;
+  }
+  if (i == n) return 0;
+  int64_t v = 0;
+  for (; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return 0;
+    v = v * 10 + (p[i] - '0');
+    if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return 0;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(v);
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TField::AsInteger() const {
+  const std::string text = AsString();
+  double f = 0;
+  int64_t rounded = 0;
+  if (TryStrToFloat(text, f) && TryRoundHalfEven(f, rounded) &&
+      rounded >= std::numeric_limits<int32_t>::min() &&
+      rounded <= std::numeric_limits<int32_t>::max()) {
+    return static_cast<int32_t>(rounded);
+  }
+  int32_t i = 0;
+  return TryStrToInt(text, i) ? i : 0;
+}
+
+double TField::AsFloat() const {
+  double f = 0;
+  return TryStrToFloat(AsString(), f) ? f : 0.0;
+}
+
+void TUnpackSection::Reset() {
+  cols_ = 0;
+  rows_ = 0;
+  eof_ = true;
+  rowOffset_ = 0;
+  fields_.clear();
+}
+
+void TUnpackSection::First() {
+  if (rows_ != 0) {
+    rowOffset_ = cols_;
+    eof_ = false;
+  } else {
+    eof_ = true;
+  }
+}
+
+void TUnpackSection::Next() {
+  if (static_cast<int64_t>(rowOffset_) + cols_ < static_cast<int64_t>(fields_.size())) {
+    rowOffset_ += cols_;
+    eof_ = false;
+  } else {
+    eof_ = true;
+  }
+}
+
+int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
+  // The name is a zero-terminated text, as the fields are.
+  const size_t len = std::strlen(name.c_str());
+  const size_t names = std::min(fields_.size(), static_cast<size_t>(cols_ < 0 ? 0 : cols_));
+  for (size_t i = 0; i < names; ++i) {
+    const TField& f = fields_[i];
+    if (f.Len != len) continue;
+    if (exact ? std::memcmp(f.Value, name.data(), len) == 0
+              : EqualIgnoringAsciiCase(f.Value, name.data(), len)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+const TField& TUnpackSection::At(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= fields_.size()) {
+    throw Error("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return fields_[static_cast<size_t>(index)];
+}
+
+const TField& TUnpackSection::FieldByName(const std::string& name) const {
+  const int i = FindColumn(name, CaseSensitive);
+  if (i < 0) throw Error("找不到列 " + name);
+  return At(rowOffset_ + i);
+}
+
+const TField& TUnpackSection::FindField(const std::string& name) const {
+  const int i = FindColumn(name, true);
+  if (i < 0) return empty_;
+  return At(rowOffset_ + i);
+}
+
+bool TUnpackSection::HasField(const std::string& name) const { return FindColumn(name, true) >= 0; }
+
+TUnpack::TUnpack(bool ownsBuffer) : owns_(ownsBuffer) {
+  for (int i = 0; i < 4; ++i) sections_.push_back(std::make_unique<TUnpackSection>());
+}
+
+void TUnpack::Open(const char* data, int32_t len) {
+  if (!owns_) throw Error("TUnpack.Open: a non-owning unpacker parses a writable buffer");
+  Open(const_cast<char*>(data), len);  // copied before anything is written
+}
+
+void TUnpack::Open(char* data, int32_t len) {
+  if (len < 0) len = 0;
+  const size_t n = static_cast<size_t>(len);
+  char* p = data;
+  if (owns_) {
+    // resize never reallocates when data lies inside own_ (then n <= own_.size()).
+    own_.resize(n);
+    if (n > 0) std::memmove(own_.data(), data, n);
+    p = own_.data();
+  }
+  sectionCount_ = 0;
+  for (auto& s : sections_) s->Reset();
+
+  size_t pos = 0;
+  auto nextTerminator = [&](size_t from) -> char* {
+    return from < n ? static_cast<char*>(std::memchr(p + from, kSeparator, n - from)) : nullptr;
+  };
+  while (pos < n) {
+    ++sectionCount_;
+    if (static_cast<size_t>(sectionCount_) > sections_.size()) {
+      sections_.push_back(std::make_unique<TUnpackSection>());
+    }
+    TUnpackSection& s = *sections_[static_cast<size_t>(sectionCount_ - 1)];
+
+    char* t = nextTerminator(pos);
+    if (t != nullptr) {
+      *t = '\0';
+      s.cols_ = ParseCount(p + pos, static_cast<size_t>(t - (p + pos)));
+      s.rowOffset_ = s.cols_;
+      pos = static_cast<size_t>(t - p) + 1;
+    }
+    if (t == nullptr || s.cols_ <= 0) throw Error("解包列个数错误");
+
+    t = nextTerminator(pos);
+    if (t == nullptr) throw Error("行、列数与实际不符");
+    *t = '\0';
+    s.rows_ = ParseCount(p + pos, static_cast<size_t>(t - (p + pos)));
+    pos = static_cast<size_t>(t - p) + 1;
+    if (s.rows_ < 0) throw Error("解包记录数错误");
+
+    // Every field takes at least its terminator, so the vector never outgrows the data.
+    const uint64_t wanted = static_cast<uint64_t>(s.cols_) * (static_cast<uint64_t>(s.rows_) + 1);
+    while (s.fields_.size() < wanted) {
+      t = nextTerminator(pos);
+      if (t == nullptr) throw Error("行、列数与实际不符");
+      *t = '\0';
+      const char* start = p + pos;
+      // A stray 0x00 inside a field ends its text, as for any reader of the zero-terminated view.
+      const size_t span = static_cast<size_t>(t - start);
+      const void* nul = std::memchr(start, '\0', span);
+      const size_t len =
+          nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start) : span;
+      s.fields_.emplace_back(start, len);
+      pos = static_cast<size_t>(t - p) + 1;
+    }
+    s.First();
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,281 @@
+#include "pack/unpack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "pack/pack.h"
+
+namespace zelk {
+namespace {
+
+// A writable pack: "|" stands for the separator byte 0x01.
+std::vector<char> Pack(const std::string& text) {
+  std::vector<char> bytes(text.begin(), text.end());
+  for (char& c : bytes) {
+    if (c == '|') c = '\x01';
+  }
+  return bytes;
+}
+
+void Open(TUnpack& u, std::vector<char>& bytes) {
+  u.Open(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+std::string OpenError(const std::string& text) {
+  std::vector<char> bytes = Pack(text);
+  TUnpack u(false);
+  try {
+    Open(u, bytes);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(TUnpack, EmptyDataHasNoSection) {
+  TUnpack u(true);
+  u.Open(static_cast<const char*>(nullptr), 0);
+  EXPECT_EQ(u.SectionCount(), 0);
+  EXPECT_EQ(u.SectionCapacity(), 4);
+  EXPECT_TRUE(u.Section(0).Eof());
+  EXPECT_EQ(u.Section(0).Cols(), 0);
+}
+
+TEST(TUnpack, SectionWithoutRowsIsEofAndHasNoValues) {
+  std::vector<char> bytes = Pack("    2|         0|a|b|");
+  TUnpack u(false);
+  Open(u, bytes);
+  TUnpackSection& s = u.Section(0);
+  EXPECT_EQ(u.SectionCount(), 1);
+  EXPECT_EQ(s.Cols(), 2);
+  EXPECT_EQ(s.Rows(), 0);
+  EXPECT_TRUE(s.Eof());
+  EXPECT_TRUE(s.HasField("b"));
+  try {
+    s.FieldByName("b");
+    FAIL() << "no row to read";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds (3)");
+  }
+  EXPECT_THROW(s.FindField("a"), Error);
+  EXPECT_EQ(s.FindField("missing").AsString(), "");
+}
+
+TEST(TUnpack, ZeroPaddedAndBlankPaddedCountsReadAlike) {
+  for (const char* text : {"00002|0000000001|a|b|x|y|", "    2|         1|a|b|x|y|",
+                           "+2|1|a|b|x|y|"}) {
+    std::vector<char> bytes = Pack(text);
+    TUnpack u(false);
+    Open(u, bytes);
+    TUnpackSection& s = u.Section(0);
+    EXPECT_EQ(s.Cols(), 2) << text;
+    EXPECT_EQ(s.Rows(), 1) << text;
+    EXPECT_FALSE(s.Eof()) << text;
+    EXPECT_EQ(s.FieldByName("b").AsString(), "y") << text;
+    EXPECT_EQ(s.FieldByName("a").AsString(), "x") << text;
+  }
+}
+
+TEST(TUnpack, MalformedPacksRaiseTheirMessage) {
+  const struct {
+    const char* pack;
+    const char* message;
+  } cases[] = {
+      {"0|1|a|", "解包列个数错误"},
+      {"-3|1|a|", "解包列个数错误"},
+      {"abc|1|a|", "解包列个数错误"},
+      {"2 |1|a|b|x|y|", "解包列个数错误"},  // trailing blank
+      {"2147483648|1|a|", "解包列个数错误"},  // does not fit 32 bits
+      {"    2", "解包列个数错误"},             // no terminator
+      {"    1|        -1|a|", "解包记录数错误"},
+      {"    2|         2|a|b|1|2|3|", "行、列数与实际不符"},
+      {"    2|         1", "行、列数与实际不符"},
+      {"    2|", "行、列数与实际不符"},
+      {"    1|         1|a|x", "行、列数与实际不符"},  // last value not terminated
+      {"    1|2147483647|a|x|", "行、列数与实际不符"},
+      {"    1|         1|a|x| ", "解包列个数错误"},  // a trailing byte starts a section
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenError(c.pack), c.message) << c.pack;
+  EXPECT_EQ(OpenError(std::string("    1|         1|a|x|") + '\0'), "解包列个数错误");
+}
+
+TEST(TUnpack, ReadsSectionsLaidEndToEnd) {
+  std::vector<char> bytes = Pack("    1|         1|a|x|    2|         2|b|c|1|2|3|4|");
+  TUnpack u(false);
+  Open(u, bytes);
+  ASSERT_EQ(u.SectionCount(), 2);
+  EXPECT_EQ(u.Section(0).FieldByName("a").AsString(), "x");
+  TUnpackSection& s = u.Section(1);
+  EXPECT_EQ(s.FieldByName("c").AsString(), "2");
+  s.Next();
+  EXPECT_EQ(s.FieldByName("c").AsString(), "4");
+}
+
+TEST(TUnpack, GrowsTheSectionArrayAndKeepsIt) {
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += "1|1|c|" + std::to_string(i) + "|";
+  std::vector<char> bytes = Pack(five);
+  TUnpack u(true);
+  Open(u, bytes);
+  EXPECT_EQ(u.SectionCount(), 5);
+  EXPECT_EQ(u.SectionCapacity(), 5);
+  EXPECT_EQ(u.Section(4).FieldByName("c").AsString(), "4");
+
+  std::vector<char> one = Pack("1|1|c|x|");
+  Open(u, one);
+  EXPECT_EQ(u.SectionCount(), 1);
+  EXPECT_EQ(u.SectionCapacity(), 5);
+  EXPECT_TRUE(u.Section(4).Eof());
+  EXPECT_EQ(u.Section(4).Cols(), 0);
+}
+
+TEST(TUnpackSection, CaseInsensitiveLookupAppliesToFieldByNameOnly) {
+  std::vector<char> bytes = Pack("    2|         1|error_no|error_info|-61|x|");
+  TUnpack u(false);
+  u.Section(0).CaseSensitive = false;
+  Open(u, bytes);
+  TUnpackSection& s = u.Section(0);
+  EXPECT_FALSE(s.CaseSensitive);  // survives Open
+  EXPECT_EQ(s.FieldByName("ERROR_NO").AsInteger(), -61);
+  EXPECT_EQ(s.FieldByName("Error_Info").AsString(), "x");
+  EXPECT_EQ(s.FindField("ERROR_NO").AsString(), "");
+  EXPECT_FALSE(s.HasField("ERROR_NO"));
+
+  s.CaseSensitive = true;
+  try {
+    s.FieldByName("ERROR_NO");
+    FAIL() << "case-sensitive lookup matched";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "找不到列 ERROR_NO");
+  }
+}
+
+TEST(TUnpackSection, FirstColumnWinsWhenANameRepeats) {
+  std::vector<char> bytes = Pack("2|1|a|a|first|second|");
+  TUnpack u(false);
+  Open(u, bytes);
+  EXPECT_EQ(u.Section(0).FieldByName("a").AsString(), "first");
+  EXPECT_EQ(u.Section(0).FindField("a").AsString(), "first");
+}
+
+TEST(TUnpackSection, MissingFieldReadsAsEmptyZero) {
+  std::vector<char> bytes = Pack("1|1|a|x|");
+  TUnpack u(false);
+  Open(u, bytes);
+  const TField& f = u.Section(0).FindField("b");
+  EXPECT_EQ(f.AsString(), "");
+  EXPECT_EQ(f.AsInteger(), 0);
+  EXPECT_EQ(f.AsFloat(), 0.0);
+}
+
+TEST(TField, ConvertsTextToNumbers) {
+  const struct {
+    const char* text;
+    int32_t asInteger;
+    double asFloat;
+  } cases[] = {
+      {"12.5", 12, 12.5},
+      {"13.5", 14, 13.5},
+      {"-7", -7, -7},
+      {"abc", 0, 0},
+      {"", 0, 0},
+      {" 3 ", 3, 3},
+      {"$1F", 31, 0},
+      {"0x10", 16, 0},
+      {"2147483647.4", 2147483647, 2147483647.4},
+      {"-2147483648", -2147483647 - 1, -2147483648.0},
+      {"3e9", 0, 3e9},  // rounds outside 32 bits and is no integer text either
+      {"1e2", 100, 100},
+  };
+  for (const auto& c : cases) {
+    TField f(c.text, std::char_traits<char>::length(c.text));
+    EXPECT_EQ(f.AsInteger(), c.asInteger) << '"' << c.text << '"';
+    EXPECT_EQ(f.AsFloat(), c.asFloat) << '"' << c.text << '"';
+  }
+}
+
+TEST(TUnpack, NonOwningParsesInPlaceAndOwningLeavesTheCallerAlone) {
+  const std::vector<char> original = Pack("1|1|a|x|");
+
+  std::vector<char> inPlace = original;
+  TUnpack borrowing(false);
+  Open(borrowing, inPlace);
+  EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), std::string("1\0" "1\0" "a\0" "x\0", 8));
+  EXPECT_EQ(borrowing.Section(0).FindField("a").Value, inPlace.data() + 6);
+
+  std::vector<char> copied = original;
+  TUnpack owning(true);
+  Open(owning, copied);
+  EXPECT_EQ(copied, original);
+  EXPECT_EQ(owning.Section(0).FindField("a").AsString(), "x");
+  copied.assign(copied.size(), '?');  // the owning reader keeps its own copy
+  EXPECT_EQ(owning.Section(0).FindField("a").AsString(), "x");
+
+  EXPECT_THROW(borrowing.Open(static_cast<const char*>(original.data()), 8), Error);
+}
+
+TEST(TUnpackSection, NextPastTheLastRowKeepsItReadable) {
+  std::vector<char> bytes = Pack("1|3|v|1|2|3|");
+  TUnpack u(false);
+  Open(u, bytes);
+  TUnpackSection& s = u.Section(0);
+  std::string seen;
+  for (; !s.Eof(); s.Next()) seen += s.FieldByName("v").AsString();
+  EXPECT_EQ(seen, "123");
+  EXPECT_EQ(s.FieldByName("v").AsString(), "3");
+  s.Next();
+  EXPECT_TRUE(s.Eof());
+  s.First();
+  EXPECT_FALSE(s.Eof());
+  EXPECT_EQ(s.FieldByName("v").AsString(), "1");
+}
+
+TEST(TUnpack, OpenAfterAFailureStartsAfresh) {
+  TUnpack u(true);
+  std::vector<char> bad = Pack("2|2|a|b|1|");
+  EXPECT_THROW(Open(u, bad), Error);
+  std::vector<char> good = Pack("1|1|a|x|");
+  Open(u, good);
+  EXPECT_EQ(u.SectionCount(), 1);
+  EXPECT_EQ(u.Section(0).FieldCount(), 2);
+  EXPECT_EQ(u.Section(0).FieldByName("a").AsString(), "x");
+}
+
+TEST(TField, TextEndsAtAStrayZeroByte) {
+  std::vector<char> bytes = Pack("1|1|a|x");
+  bytes.push_back('\0');
+  bytes.push_back('y');
+  bytes.push_back('\x01');
+  TUnpack u(false);
+  Open(u, bytes);
+  EXPECT_EQ(u.Section(0).FieldByName("a").AsString(), "x");
+}
+
+TEST(TUnpack, ReadsWhatTPackWrote) {
+  TPack pack(true);
+  TPackSection& w = pack.Section(0);
+  w.BeginData(3, 0);
+  for (const char* n : {"code", "name", "price"}) w.AddName(n);
+  for (int row = 0; row < 3; ++row) {
+    w.AddInt(600000 + row);
+    w.AddValue("");
+    w.AddFloat(3, row + 0.25);
+  }
+  w.RewriteHeader(0, 3, 3);
+
+  TUnpack u(true);
+  u.Open(static_cast<const char*>(pack.Buffer()), pack.Position());
+  TUnpackSection& s = u.Section(0);
+  ASSERT_EQ(s.Rows(), 3);
+  s.Next();
+  s.Next();
+  EXPECT_EQ(s.FieldByName("code").AsInteger(), 600002);
+  EXPECT_EQ(s.FieldByName("name").AsString(), "");
+  EXPECT_EQ(s.FieldByName("price").AsFloat(), 2.25);
+}
+
+}  // namespace
+}  // namespace zelk

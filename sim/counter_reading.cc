@@ -1,0 +1,131 @@
+// The reading side of the counter: replies, codes, messages, rows and tokens.
+#include "sim/counter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <thread>
+
+#include "sim/c_text.h"
+
+namespace zelk::sim {
+namespace {
+
+constexpr size_t kShownBytes = 64;
+
+const Answer kNoAnswer{};
+
+}  // namespace
+
+const Answer& Counter::Visible(uint32_t sess) {
+  Session* s = Find(sess);
+  if (!s) return kNoAnswer;
+  if (s->pending) {
+    if (s->never || Clock::now() < s->readyAt) return kNoAnswer;
+    s->pending = false;
+  }
+  return s->answer;
+}
+
+const std::string* Counter::Item(uint32_t sess, int field, int row) {
+  const Answer& a = Visible(sess);
+  if (row < 0 || static_cast<size_t>(row) >= a.rows.size()) return nullptr;
+  auto it = a.rows[static_cast<size_t>(row)].find(field);
+  return it == a.rows[static_cast<size_t>(row)].end() ? nullptr : &it->second;
+}
+
+int Counter::IsReplyed(uint32_t sess, int waitMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+  for (;;) {
+    Clock::time_point wakeAt;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      Session* s = Find(sess);
+      const bool replied = s && s->ran && &Visible(sess) != &kNoAnswer;
+      const Clock::time_point now = Clock::now();
+      if (replied || !s || !s->ran || now >= deadline) {
+        Note("Fix_IsReplyed", "Fix_IsReplyed(" + Num(sess) + ", " + Num(waitMs) + ") -> " + Num(replied));
+        return replied ? 1 : 0;
+      }
+      wakeAt = s->never ? deadline : std::min(deadline, s->readyAt);
+    }
+    std::this_thread::sleep_until(wakeAt);
+  }
+}
+
+int32_t Counter::GetCode(uint32_t sess) {
+  std::lock_guard<std::mutex> lock(mu_);
+  int32_t code = sess == 0 ? lastCode_ : Find(sess) ? Visible(sess).code : kInvalidSession;
+  Note("Fix_GetCode", "Fix_GetCode(" + Num(sess) + ") -> " + Num(code));
+  return code;
+}
+
+char* Counter::GetErrMsg(uint32_t sess, char* buf, int size) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string msg = sess == 0 ? lastMessage_ : Find(sess) ? Visible(sess).message : "invalid session";
+  CopyOut(msg, buf, size);
+  Note("Fix_GetErrMsg", "Fix_GetErrMsg(" + Num(sess) + ", " + Num(size) + ") -> " + Quoted(msg));
+  return buf;
+}
+
+int Counter::GetCount(uint32_t sess) {
+  std::lock_guard<std::mutex> lock(mu_);
+  int n = static_cast<int>(std::min<size_t>(Visible(sess).rows.size(), INT_MAX));
+  Note("Fix_GetCount", "Fix_GetCount(" + Num(sess) + ") -> " + Num(n));
+  return n;
+}
+
+char* Counter::GetItem(uint32_t sess, int field, char* buf, int size, int row) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string* v = Item(sess, field, row);
+  const std::string value = v ? *v : std::string();
+  CopyOut(value, buf, size);
+  std::string shown = journal_.IsSecret(value) ? kMasked
+                      : value.size() <= kShownBytes
+                          ? Quoted(value)
+                          : Quoted(value.substr(0, kShownBytes)) + "...(" + Num(value.size()) + " bytes)";
+  Note("Fix_GetItem", "Fix_GetItem(" + Num(sess) + ", " + Num(field) + ", " + Num(size) + ", " + Num(row) +
+                          ") -> " + shown);
+  return buf;
+}
+
+int32_t Counter::GetLong(uint32_t sess, int field, int row) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string* v = Item(sess, field, row);
+  long long n = v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
+  int32_t r = static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+  Note("Fix_GetLong", "Fix_GetLong(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + Num(r));
+  return r;
+}
+
+double Counter::GetDouble(uint32_t sess, int field, int row) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string* v = Item(sess, field, row);
+  double d = 0;
+  if (v) {
+    // The counter's numbers use "." whatever the process locale says.
+    std::istringstream in(*v);
+    in.imbue(std::locale::classic());
+    if (!(in >> d)) d = 0;
+  }
+  std::ostringstream shown;
+  shown.imbue(std::locale::classic());
+  shown.precision(15);
+  shown << d;
+  Note("Fix_GetDouble", "Fix_GetDouble(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + shown.str());
+  return d;
+}
+
+int Counter::GetToken(uint32_t sess, char* buf, int size) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string& token = Visible(sess).token;
+  CopyOut(token, buf, size);
+  int r = token.empty() ? 0 : 1;
+  Note("Fix_GetToken", "Fix_GetToken(" + Num(sess) + ", " + Num(size) + ") -> " + Num(r) + " " +
+                           (token.empty() ? "\"\"" : kMasked));
+  return r;
+}
+
+}  // namespace zelk::sim

@@ -1,0 +1,577 @@
+// Drives the built stand-in through its exports, loaded by path like the library loads it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "sim/sim_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zelk::platform::DynLib;
+
+#define FIXSIM_ENTRY_POINTS(X)                                                             \
+  X(Fix_Initialize) X(Fix_WriteLog) X(Fix_SetAppInfo) X(Fix_SetDefaultInfo) X(Fix_Connect)   \
+  X(Fix_SetAutoReconnect) X(Fix_Close) X(Fix_AllocateSession) X(Fix_ReleaseSession)          \
+  X(Fix_CreateReq) X(Fix_SetWTFS) X(Fix_SetFBDM) X(Fix_SetDestFBDM) X(Fix_SetNode)           \
+  X(Fix_SetToken) X(Fix_SetString) X(Fix_SetLong) X(Fix_SetDouble) X(Fix_Encode) X(Fix_Run)  \
+  X(Fix_AsyncRun) X(Fix_IsReplyed) X(Fix_GetCode) X(Fix_GetErrMsg) X(Fix_GetCount)            \
+  X(Fix_GetItem) X(Fix_GetLong) X(Fix_GetDouble) X(Fix_GetToken) X(FixSim_LoadScenario)      \
+  X(FixSim_LoadScenarioText) X(FixSim_Journal) X(FixSim_ClearJournal) X(FixSim_OpenSessions) \
+  X(FixSim_CallCount)
+
+// The entry points of one loaded copy of the stand-in.
+struct Sim {
+#define FIXSIM_MEMBER(name) decltype(&::name) name = nullptr;
+  FIXSIM_ENTRY_POINTS(FIXSIM_MEMBER)
+#undef FIXSIM_MEMBER
+
+  bool Bind(const DynLib& lib) {
+    bool all = true;
+#define FIXSIM_BIND(name)                                               \
+  name = reinterpret_cast<decltype(&::name)>(lib.Symbol(#name)); \
+  all = all && name != nullptr;
+    FIXSIM_ENTRY_POINTS(FIXSIM_BIND)
+#undef FIXSIM_BIND
+    return all;
+  }
+
+  std::string Item(uint32_t sess, int field, int row, int size = 8192) const {
+    std::vector<char> buf(static_cast<size_t>(size), '\x7f');
+    EXPECT_EQ(buf.data(), Fix_GetItem(sess, field, buf.data(), size, row));
+    return buf.data();
+  }
+  std::string ErrMsg(uint32_t sess, int size = 512) const {
+    std::vector<char> buf(static_cast<size_t>(size), '\x7f');
+    EXPECT_EQ(buf.data(), Fix_GetErrMsg(sess, buf.data(), size));
+    return buf.data();
+  }
+  std::string Token(uint32_t sess) const {
+    char buf[512] = {};
+    Fix_GetToken(sess, buf, sizeof buf);
+    return buf;
+  }
+  std::string Journal() const {
+    int n = FixSim_Journal(nullptr, 0);
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    EXPECT_EQ(n, FixSim_Journal(buf.data(), n + 1));
+    return std::string(buf.data(), static_cast<size_t>(n));
+  }
+  std::string Encoded(const std::string& password, int times = 1) const {
+    char buf[64] = {};
+    std::strncpy(buf, password.c_str(), 63);
+    for (int i = 0; i < times; ++i) EXPECT_EQ(1, Fix_Encode(buf));
+    return buf;
+  }
+};
+
+std::string BinFolder() { return zelk::platform::FolderOf(zelk::platform::ModulePath()); }
+
+void SetEnv(const char* name, const std::string& value) {
+  // putenv keeps the pointer on some platforms, so each variable keeps its own storage.
+  static std::string storage[2];
+  std::string& s = storage[std::strcmp(name, "ZELK_SIM_SCENARIO") == 0 ? 0 : 1];
+  s = std::string(name) + "=" + value;
+  putenv(&s[0]);
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One folder per build, so suites of several builds may run at once.
+fs::path TempFolder(const std::string& name) {
+  const size_t build = std::hash<std::string>{}(BinFolder());
+  fs::path dir = fs::temp_directory_path() / ("fixsim-" + std::to_string(build) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+class SimTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    lib_ = std::make_unique<DynLib>();
+    ASSERT_TRUE(lib_->Open(BinFolder() + FIXSIM_FILE_NAME)) << zelk::platform::LastErrorNumber();
+    ASSERT_TRUE(sim_.Bind(*lib_));
+  }
+  static void TearDownTestSuite() { lib_.reset(); }
+
+  void SetUp() override {
+    ASSERT_NE(lib_, nullptr);
+    ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str())) << sim_.Journal();
+    ASSERT_EQ(1, sim_.Fix_Initialize());
+    conn_ = sim_.Fix_Connect("127.0.0.1@9100/tcp", "user", "connpwd", 30);
+    ASSERT_NE(0u, conn_);
+    sim_.FixSim_ClearJournal();
+    openBefore_ = sim_.FixSim_OpenSessions();
+  }
+  void TearDown() override { sim_.Fix_Close(conn_); }
+
+  // A session after a 610301 login with the given fields; code is the counter's answer.
+  uint32_t Login(const std::string& account, const std::string& password, int accountField = 605,
+                 const char* branch = nullptr, int encodeTimes = 1) {
+    uint32_t s = sim_.Fix_AllocateSession(conn_);
+    EXPECT_NE(0u, s);
+    EXPECT_EQ(1, sim_.Fix_CreateReq(s, 610301));
+    sim_.Fix_SetString(s, accountField, account.c_str());
+    std::string pw = encodeTimes ? sim_.Encoded(password, encodeTimes) : password;
+    sim_.Fix_SetString(s, 598, pw.c_str());
+    if (branch) sim_.Fix_SetString(s, 1257, branch);
+    EXPECT_EQ(1, sim_.Fix_Run(s));
+    return s;
+  }
+  std::string LoginToken(const std::string& account = "100001", const std::string& pw = "123456") {
+    uint32_t s = Login(account, pw);
+    std::string token = sim_.Token(s);
+    sim_.Fix_ReleaseSession(s);
+    return token;
+  }
+  uint32_t RunFunction(int function, const char* token = nullptr) {
+    uint32_t s = sim_.Fix_AllocateSession(conn_);
+    EXPECT_EQ(1, sim_.Fix_CreateReq(s, function));
+    if (token) sim_.Fix_SetToken(s, token);
+    sim_.Fix_Run(s);
+    return s;
+  }
+
+  static std::unique_ptr<DynLib> lib_;
+  static Sim sim_;
+  uint32_t conn_ = 0;
+  int openBefore_ = 0;
+};
+
+std::unique_ptr<DynLib> SimTest::lib_;
+Sim SimTest::sim_;
+
+TEST_F(SimTest, ExportsEveryNameTheLibraryResolves) {
+  const char* names[] = {
+      "Fix_Initialize", "Fix_WriteLog", "Fix_SetAppInfo", "Fix_SetDefaultInfo", "Fix_Connect",
+      "Fix_SetAutoReconnect", "Fix_Close", "Fix_AllocateSession", "Fix_ReleaseSession", "Fix_CreateReq",
+      "Fix_SetWTFS", "Fix_SetFBDM", "Fix_SetDestFBDM", "Fix_SetNode", "Fix_SetToken", "Fix_SetString",
+      "Fix_SetLong", "Fix_SetDouble", "Fix_Encode", "Fix_Run", "Fix_AsyncRun", "Fix_IsReplyed",
+      "Fix_GetCode", "Fix_GetErrMsg", "Fix_GetCount", "Fix_GetItem", "Fix_GetLong", "Fix_GetDouble",
+      "Fix_GetToken", "Fix_AddBackupSvrAddr", "Fix_SetTimeOut", "Fix_SetGYDM", "Fix_Cancel",
+      "Fix_HaveItem", "Fix_IsConnect", "Fix_SetConnEvent", "Fix_MDBSubscibeByCustomer",
+      "Fix_UnSubscibeByHandle", "Fix_RegReplyCallFunc", "Fix_AddRefSession"};
+  for (const char* name : names) EXPECT_NE(nullptr, lib_->Symbol(name)) << name;
+}
+
+TEST_F(SimTest, LoginAcceptsOnlyTheRightPasswordAfterEncode) {
+  struct Case {
+    const char* what;
+    std::string account, password;
+    int accountField;
+    const char* branch;
+    int encodeTimes;
+    int32_t code;
+    std::string khh;
+  };
+  const Case cases[] = {
+      {"right password", "100001", "123456", 605, nullptr, 1, 0, "900001"},
+      {"wrong password", "100001", "654321", 605, nullptr, 1, -102, ""},
+      {"password not encoded", "100001", "123456", 605, nullptr, 0, -102, ""},
+      {"password encoded twice", "100001", "123456", 605, nullptr, 2, -102, ""},
+      {"unknown account", "999999", "123456", 605, nullptr, 1, -101, ""},
+      {"63-byte password", "300001", std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJK"),
+       605, nullptr, 1, 0, "300001"},
+      {"margin account with 716 and branch", "200001", "abc", 716, "0101", 1, 0, "900002"},
+      {"margin account with 605", "200001", "abc", 605, nullptr, 1, -103, ""},
+      {"margin account without branch", "200001", "abc", 716, nullptr, 1, -103, ""},
+      {"margin account with another branch", "200001", "abc", 716, "9999", 1, -103, ""},
+      {"ordinary account with 716", "100001", "123456", 716, "0101", 1, -104, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t s = Login(c.account, c.password, c.accountField, c.branch, c.encodeTimes);
+    EXPECT_EQ(c.code, sim_.Fix_GetCode(s));
+    if (c.code == 0) {
+      EXPECT_EQ(c.khh, sim_.Item(s, 605, 0, 36));
+      EXPECT_EQ(0u, sim_.Token(s).rfind("TK-" + c.account + "-", 0)) << sim_.Token(s);
+      EXPECT_EQ("", sim_.ErrMsg(s));
+    } else {
+      EXPECT_EQ(0, sim_.Fix_GetCount(s));
+      EXPECT_EQ("", sim_.Token(s));
+      EXPECT_NE("", sim_.ErrMsg(s));
+    }
+    sim_.Fix_ReleaseSession(s);
+  }
+}
+
+TEST_F(SimTest, EncodeKeepsTheTextTerminatedWithinItsBuffer) {
+  char buf[64] = {};
+  std::memset(buf, 'q', 63);
+  ASSERT_EQ(1, sim_.Fix_Encode(buf));
+  EXPECT_EQ(63u, std::strlen(buf));
+  EXPECT_NE(std::string(63, 'q'), buf);
+
+  char full[64];
+  std::memset(full, 'q', sizeof full);
+  EXPECT_EQ(0, sim_.Fix_Encode(full));
+  EXPECT_EQ(std::string(64, 'q'), std::string(full, 64));
+  EXPECT_EQ(0, sim_.Fix_Encode(nullptr));
+}
+
+TEST_F(SimTest, MarkedFunctionsNeedATokenIssuedByALogin) {
+  const std::string token = LoginToken();
+  const std::string second = LoginToken();
+  EXPECT_NE(token, second);
+  struct Case {
+    const char* what;
+    const char* token;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"no token", nullptr, -110}, {"made-up token", "TK-100001-0", -110},
+      {"first login's token", token.c_str(), 0}, {"second login's token", second.c_str(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t s = RunFunction(410411, c.token);
+    EXPECT_EQ(c.code, sim_.Fix_GetCode(s));
+    sim_.Fix_ReleaseSession(s);
+  }
+
+  // A new scenario is a new counter: it knows none of the old tokens and never reissues them.
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str()));
+  uint32_t s = RunFunction(410411, token.c_str());
+  EXPECT_EQ(-110, sim_.Fix_GetCode(s));
+  sim_.Fix_ReleaseSession(s);
+  const std::string third = LoginToken();
+  EXPECT_NE(token, third);
+  EXPECT_NE(second, third);
+}
+
+TEST_F(SimTest, AnswerRowsEchoRequestAndHeaderValues) {
+  const std::string token = LoginToken();
+  uint32_t s = sim_.Fix_AllocateSession(conn_);
+  sim_.Fix_SetNode(s, "node-1");  // header values outlive Fix_CreateReq
+  ASSERT_EQ(1, sim_.Fix_CreateReq(s, 410411));
+  sim_.Fix_SetString(s, 9101, "abc");
+  sim_.Fix_SetLong(s, 9106, 42);
+  sim_.Fix_SetDouble(s, 9107, 0.1);
+  sim_.Fix_SetToken(s, token.c_str());
+  ASSERT_EQ(1, sim_.Fix_Run(s));
+  ASSERT_EQ(0, sim_.Fix_GetCode(s));
+  ASSERT_EQ(2, sim_.Fix_GetCount(s));
+
+  EXPECT_EQ("abc", sim_.Item(s, 9101, 0));
+  EXPECT_EQ("  padded  ", sim_.Item(s, 9102, 0));
+  EXPECT_EQ("42", sim_.Item(s, 9106, 0));
+  EXPECT_EQ("0.1", sim_.Item(s, 9107, 0));
+  EXPECT_DOUBLE_EQ(12.5, sim_.Fix_GetDouble(s, 9103, 0));
+  EXPECT_EQ(-3, sim_.Fix_GetLong(s, 9104, 0));
+  EXPECT_EQ("second", sim_.Item(s, 9101, 1));
+  EXPECT_EQ("node-1", sim_.Item(s, 9105, 1));
+
+  // Absent fields and rows out of range read as empty or 0.
+  EXPECT_EQ("", sim_.Item(s, 9105, 0));
+  EXPECT_EQ("", sim_.Item(s, 9101, 2));
+  EXPECT_EQ("", sim_.Item(s, 9101, -1));
+  EXPECT_EQ(0, sim_.Fix_GetLong(s, 9104, 2));
+  EXPECT_EQ(0.0, sim_.Fix_GetDouble(s, 9999, 0));
+  EXPECT_EQ(12, sim_.Fix_GetLong(s, 9103, 0));  // the text's leading number
+
+  // The copy is cut to size - 1 bytes.
+  EXPECT_EQ("ab", sim_.Item(s, 9101, 0, 3));
+  EXPECT_EQ("", sim_.Item(s, 9101, 0, 1));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, GeneratesRepeatedRowsForBigAnswers) {
+  uint32_t s = RunFunction(410412);
+  ASSERT_EQ(100, sim_.Fix_GetCount(s));
+  EXPECT_EQ("v1-0", sim_.Item(s, 1, 0));
+  EXPECT_EQ("v20-99", sim_.Item(s, 20, 99));
+  EXPECT_EQ("", sim_.Item(s, 21, 50));
+  sim_.Fix_ReleaseSession(s);
+
+  s = RunFunction(410419);
+  ASSERT_EQ(300, sim_.Fix_GetCount(s));
+  size_t total = 0;
+  for (int row = 0; row < 300; ++row) total += sim_.Item(s, 2, row).size();
+  EXPECT_GT(total, 1024u * 1024u);
+  EXPECT_EQ("299", sim_.Item(s, 1, 299));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, FailuresCarryCodeAndMessage) {
+  struct Case {
+    const char* what;
+    int function;
+    int run;
+    int32_t code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"counter error", 410413, 1, -12, "insufficient funds"},
+      {"failed call", 410415, 0, -2, "gateway down"},
+      {"function not in the scenario", 777777, 1, -1, "no such function"},
+      {"test function", 601012, 1, 0, ""},
+      {"empty answer", 410414, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t s = sim_.Fix_AllocateSession(conn_);
+    ASSERT_EQ(1, sim_.Fix_CreateReq(s, c.function));
+    EXPECT_EQ(c.run, sim_.Fix_Run(s));
+    EXPECT_EQ(c.code, sim_.Fix_GetCode(s));
+    EXPECT_EQ(c.message, sim_.ErrMsg(s));
+    EXPECT_EQ(0, sim_.Fix_GetCount(s));
+    if (c.code < 0) {
+      EXPECT_EQ(c.code, sim_.Fix_GetCode(0));  // the last failure, for callers without a session
+      EXPECT_EQ(c.message, sim_.ErrMsg(0));
+    }
+    sim_.Fix_ReleaseSession(s);
+  }
+  uint32_t s = RunFunction(410413);
+  EXPECT_EQ("insu", sim_.ErrMsg(s, 5));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, CreateReqFailsForAMarkedFunctionAndRunThenFails) {
+  uint32_t s = sim_.Fix_AllocateSession(conn_);
+  EXPECT_EQ(0, sim_.Fix_CreateReq(s, 410418));
+  EXPECT_EQ(0, sim_.Fix_Run(s));
+  EXPECT_GT(0, sim_.Fix_GetCode(s));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, LatencyIsSpentInsideRun) {
+  auto start = std::chrono::steady_clock::now();
+  uint32_t s = RunFunction(410417);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ("slow", sim_.Item(s, 1, 0));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, AsyncReplyShowsOnlyAfterItsDelay) {
+  uint32_t s = sim_.Fix_AllocateSession(conn_);
+  ASSERT_EQ(1, sim_.Fix_CreateReq(s, 410416));
+  ASSERT_EQ(1, sim_.Fix_AsyncRun(s));
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(s, 0));
+  EXPECT_EQ(0, sim_.Fix_GetCount(s));
+  EXPECT_EQ("", sim_.Item(s, 1, 0));
+  EXPECT_EQ(1, sim_.Fix_IsReplyed(s, 10000));
+  EXPECT_EQ(1, sim_.Fix_GetCount(s));
+  EXPECT_EQ("late", sim_.Item(s, 1, 0));
+  sim_.Fix_ReleaseSession(s);
+
+  s = sim_.Fix_AllocateSession(conn_);
+  ASSERT_EQ(1, sim_.Fix_CreateReq(s, 410420));
+  ASSERT_EQ(1, sim_.Fix_AsyncRun(s));
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(s, 50));
+  sim_.Fix_ReleaseSession(s);
+
+  s = sim_.Fix_AllocateSession(conn_);
+  ASSERT_EQ(1, sim_.Fix_CreateReq(s, 410415));
+  EXPECT_EQ(0, sim_.Fix_AsyncRun(s));
+  EXPECT_EQ("gateway down", sim_.ErrMsg(s));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, ConnectRefusesListedAddressesAndClosedConnectionsGiveNoSession) {
+  EXPECT_EQ(0u, sim_.Fix_Connect("10.9.9.9@9100/tcp", "user", "pwd", 30));
+  EXPECT_EQ(-5, sim_.Fix_GetCode(0));
+  uint32_t other = sim_.Fix_Connect("10.9.9.8@9100/tcp", "user", "pwd", 30);
+  ASSERT_NE(0u, other);
+
+  uint32_t s = sim_.Fix_AllocateSession(other);
+  ASSERT_NE(0u, s);
+  ASSERT_EQ(1, sim_.Fix_CreateReq(s, 601012));
+  EXPECT_EQ(1, sim_.Fix_Close(other));
+  EXPECT_EQ(0, sim_.Fix_Run(s));
+  EXPECT_EQ(0u, sim_.Fix_AllocateSession(other));
+  EXPECT_EQ(0u, sim_.Fix_AllocateSession(0));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, ScenarioSwitchesFailInitializeConnectAndAllocate) {
+  struct Case {
+    const char* text;
+    int initialize;
+    bool connects;
+    bool allocates;
+  };
+  const Case cases[] = {
+      {"[counter]\ninitialize = 0\n", 0, true, true},
+      {"[counter]\nconnect = 0\n", 1, false, true},
+      {"[counter]\nallocate = 0\n", 1, true, false},
+      {"", 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(1, sim_.FixSim_LoadScenarioText(c.text));
+    EXPECT_EQ(c.initialize, sim_.Fix_Initialize());  // reloads the same text
+    uint32_t conn = sim_.Fix_Connect("127.0.0.1@9100/tcp", "user", "pwd", 30);
+    EXPECT_EQ(c.connects, conn != 0);
+    if (conn) {
+      uint32_t s = sim_.Fix_AllocateSession(conn);
+      EXPECT_EQ(c.allocates, s != 0);
+      sim_.Fix_ReleaseSession(s);
+      sim_.Fix_Close(conn);
+    }
+  }
+}
+
+TEST_F(SimTest, RejectsAMalformedScenarioAndKeepsTheOldOne) {
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"key = 1", "line 1: key before any section"},
+      {"[function abc]", "bad function number"},
+      {"[function 1]\n[function 1]", "line 2: function listed twice"},
+      {"[account 1]\n[account 1]", "account listed twice"},
+      {"[counter]\nbogus = 1", "unknown key in [counter]"},
+      {"[counter]\nconnect = maybe", "connect wants 0 or 1"},
+      {"[function 1]\nlatency = -5", "latency wants a number"},
+      {"[function 1]\nrow = 9101", "expected code = value"},
+      {"[function 1]\nrow = x=1", "bad field code"},
+      {"[function 1]\nrow = 1=\"abc", "unclosed quote"},
+      {"[function 1]\nrow = 1=${nope}", "unknown placeholder ${nope}"},
+      {"[function 1]\nrow = 1=${9101", "unclosed ${"},
+      {"[function 1]\nrows = 5", "rows without template"},
+      {"[nothing]", "unknown section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    sim_.FixSim_ClearJournal();
+    EXPECT_EQ(0, sim_.FixSim_LoadScenarioText(c.text));
+    EXPECT_NE(std::string::npos, sim_.Journal().find(c.why)) << sim_.Journal();
+    uint32_t s = RunFunction(410413);
+    EXPECT_EQ(-12, sim_.Fix_GetCode(s));
+    sim_.Fix_ReleaseSession(s);
+  }
+  EXPECT_EQ(0, sim_.FixSim_LoadScenario((BinFolder() + "no-such.scenario").c_str()));
+}
+
+TEST_F(SimTest, JournalNeverHoldsAPasswordOrToken) {
+  const fs::path file = TempFolder("journal") / "journal.txt";
+  SetEnv("ZELK_SIM_JOURNAL", file.string());
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str()));
+  sim_.Fix_Close(sim_.Fix_Connect("127.0.0.1@9100/tcp", "user", "connpwd", 30));
+
+  uint32_t s = Login("100001", "123456");
+  const std::string token = sim_.Token(s);
+  const std::string encoded = sim_.Encoded("123456");
+  sim_.Fix_ReleaseSession(s);
+  s = sim_.Fix_AllocateSession(conn_);
+  sim_.Fix_CreateReq(s, 410411);
+  sim_.Fix_SetString(s, 9101, encoded.c_str());  // an encoded value in any field is a password
+  sim_.Fix_SetToken(s, token.c_str());
+  sim_.Fix_Run(s);
+  sim_.Item(s, 9101, 0);
+  sim_.Fix_ReleaseSession(s);
+  SetEnv("ZELK_SIM_JOURNAL", "");
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str()));
+
+  const std::string sess = std::to_string(s);
+  for (const std::string& text : {sim_.Journal(), ReadAll(file)}) {
+    for (const std::string& secret : {std::string("123456"), encoded, token, std::string("connpwd")})
+      EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in\n" << text;
+    EXPECT_NE(std::string::npos, text.find("Fix_Connect(\"127.0.0.1@9100/tcp\", \"user\", \"***\", 30)"));
+    EXPECT_NE(std::string::npos, text.find(", 598, \"***\") -> 1"));
+    EXPECT_NE(std::string::npos, text.find("Fix_SetString(" + sess + ", 9101, \"***\") -> 1"));
+    EXPECT_NE(std::string::npos, text.find("Fix_SetToken(" + sess + ", \"***\") -> 1"));
+    EXPECT_NE(std::string::npos, text.find("Fix_GetItem(" + sess + ", 9101, 8192, 0) -> \"***\""));
+  }
+}
+
+TEST_F(SimTest, CountsOpenSessionsAndCalls) {
+  uint32_t a = sim_.Fix_AllocateSession(conn_);
+  uint32_t b = sim_.Fix_AllocateSession(conn_);
+  EXPECT_EQ(openBefore_ + 2, sim_.FixSim_OpenSessions());
+  EXPECT_EQ(1, sim_.Fix_ReleaseSession(a));
+  EXPECT_EQ(0, sim_.Fix_ReleaseSession(a));  // twice is refused and not counted
+  EXPECT_EQ(0, sim_.Fix_ReleaseSession(0));
+  EXPECT_EQ(openBefore_ + 1, sim_.FixSim_OpenSessions());
+  EXPECT_EQ(2, sim_.FixSim_CallCount("Fix_AllocateSession"));
+  EXPECT_EQ(3, sim_.FixSim_CallCount("Fix_ReleaseSession"));
+  const std::string journal = sim_.Journal();
+  EXPECT_NE(std::string::npos, journal.find("Fix_AllocateSession(" + std::to_string(conn_) + ") -> " +
+                                            std::to_string(b) + "\n"));
+  EXPECT_NE(std::string::npos, journal.find("Fix_ReleaseSession(" + std::to_string(a) + ") -> 0\n"));
+
+  sim_.FixSim_ClearJournal();
+  EXPECT_EQ(0, sim_.FixSim_CallCount("Fix_ReleaseSession"));
+  EXPECT_EQ(0, sim_.FixSim_Journal(nullptr, 0));
+  EXPECT_EQ(1, sim_.Fix_ReleaseSession(b));
+  EXPECT_EQ(openBefore_, sim_.FixSim_OpenSessions());
+
+  char small[8];
+  int full = sim_.FixSim_Journal(small, sizeof small);
+  EXPECT_GT(full, 8);
+  EXPECT_EQ(7u, std::strlen(small));
+}
+
+TEST_F(SimTest, FindsTheScenarioThroughTheEnvironmentThenBesideTheLibrary) {
+  const fs::path dir = TempFolder("lookup");
+  const fs::path named = dir / "named.scenario";
+  std::ofstream(named, std::ios::binary) << "[counter]\nconnect = 0\n";
+  SetEnv("ZELK_SIM_SCENARIO", named.string());
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario(nullptr));
+  EXPECT_EQ(0u, sim_.Fix_Connect("127.0.0.1@9100/tcp", "user", "pwd", 30));
+  SetEnv("ZELK_SIM_SCENARIO", "");
+
+  // A copy elsewhere is a second instance with its own default file.
+  const std::string file = FIXSIM_FILE_NAME;
+  fs::copy_file(BinFolder() + file, dir / file);
+  std::ofstream(dir / "FixApi.scenario", std::ios::binary) << "[counter]\nallocate = 0\n";
+  DynLib copy;
+  ASSERT_TRUE(copy.Open((dir / file).string()));
+  Sim other;
+  ASSERT_TRUE(other.Bind(copy));
+  ASSERT_EQ(1, other.Fix_Initialize());
+  uint32_t conn = other.Fix_Connect("127.0.0.1@9100/tcp", "user", "pwd", 30);
+  ASSERT_NE(0u, conn);
+  EXPECT_EQ(0u, other.Fix_AllocateSession(conn));
+
+  fs::remove(dir / "FixApi.scenario");
+  ASSERT_EQ(1, other.Fix_Initialize());  // no file: an empty counter
+  uint32_t s = other.Fix_AllocateSession(conn);
+  ASSERT_NE(0u, s);
+  ASSERT_EQ(1, other.Fix_CreateReq(s, 410413));
+  other.Fix_Run(s);
+  EXPECT_EQ(-1, other.Fix_GetCode(s));
+  other.Fix_ReleaseSession(s);
+  copy.Close();
+}
+
+TEST_F(SimTest, ManyThreadsUseTheirOwnSessionsAtOnce) {
+  const std::string token = LoginToken();
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string mine = std::to_string(t) + "-" + std::to_string(i);
+        uint32_t s = sim_.Fix_AllocateSession(conn_);
+        sim_.Fix_CreateReq(s, 410411);
+        sim_.Fix_SetString(s, 9101, mine.c_str());
+        sim_.Fix_SetToken(s, token.c_str());
+        bool ok = (t % 2) ? sim_.Fix_Run(s) : sim_.Fix_AsyncRun(s) && sim_.Fix_IsReplyed(s, 1000);
+        char got[64] = {};
+        sim_.Fix_GetItem(s, 9101, got, sizeof got, 0);
+        if (!ok || mine != got) ++wrong[static_cast<size_t>(t)];
+        sim_.Fix_ReleaseSession(s);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(std::vector<int>(8, 0), wrong);
+  EXPECT_EQ(openBefore_, sim_.FixSim_OpenSessions());
+}
+
+}  // namespace

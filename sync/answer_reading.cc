@@ -1,0 +1,118 @@
+#include "sync/answer_reading.h"
+
+#include <vector>
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "log/write_log.h"
+#include "mapping/mapping_file.h"
+
+namespace zelk {
+
+namespace {
+
+int KindOf(const std::string& type) {
+  int32_t k = 3;
+  if (!TryStrToInt(type, k)) k = 3;
+  return k;
+}
+
+// A field that cannot be read becomes "0" for the number kinds and "" otherwise.
+std::string FallbackValue(const std::string& type) { return type == "1" || type == "2" ? "0" : ""; }
+
+}  // namespace
+
+std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
+                        const std::string& fieldName, int kind) {
+  if (Trim(fieldCode).empty())
+    throw Error("前置机配置错误，字段:" + fieldName + ",取不到相应的FIX字段值");
+  try {
+    int32_t code = 0;
+    if (!TryStrToInt(fieldCode, code)) throw Error("'" + fieldCode + "' is not a valid integer value");
+    switch (kind) {
+      case 1:
+        return std::to_string(api.Fix_GetLong(session, code, row));
+      case 2:
+        return FloatToStr(api.Fix_GetDouble(session, code, row));
+      case 3: {
+        std::vector<char> buf(1025, '\0');
+        const char* p = api.Fix_GetItem(session, code, buf.data(), 1024, row);
+        if (!p) return "";
+        size_t n = 0;
+        while (n < 1024 && p[n] != '\0') ++n;
+        return std::string(p, n);
+      }
+      default:
+        throw Error("返回不支持的设置类型!字段名[" + fieldName + "]iType:" + std::to_string(kind));
+    }
+  } catch (const std::exception& e) {
+    throw Error("FieldName:" + fieldName + "(" + fieldCode + ")" + e.what());
+  }
+}
+
+void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session, int frontFuncNo,
+                    const std::string& counterFuncId, int rows, TPack& pack) {
+  TPackSection& s = pack.Section(0);
+  s.BeginData(static_cast<int32_t>(list.size()), rows);
+  for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
+  const std::string prefix = "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :";
+  for (int row = 0; row < rows; ++row) {
+    std::string rowLog;
+    for (const TAnswerFieldRec& f : list) {
+      std::string value;
+      try {
+        value = GetAnsField(api, f.sCode, session, row, f.sName, KindOf(f.sType));
+      } catch (const std::exception& e) {
+        WriteLog(e.what());
+        value = FallbackValue(f.sType);
+      }
+      s.AddValue(value);
+      rowLog += "|" + f.sName + "(" + f.sCode + "):" + value;
+    }
+    WriteLog(prefix + rowLog);
+  }
+}
+
+void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, int frontFuncNo,
+                        const std::string& counterFuncId, int rows, std::string& packText,
+                        const std::string& logPrefix, int& result, std::string& errInfo) {
+  std::string step = "0";
+  result = 0;
+  try {
+    const TAnswerFieldList* list = GetAnswerFieldList(t, counterFuncId);
+    if (!list) {
+      result = -61;
+      errInfo = "柜台的应答字段未配置";
+      WriteLog(logPrefix + " 柜台的应答字段未配置");
+      return;
+    }
+    step = "1";
+    packText = std::to_string(list->size()) + '\x01' + std::to_string(rows) + '\x01';
+    for (const TAnswerFieldRec& f : *list) packText += f.sName + '\x01';
+    step = "4";
+    for (int row = 0; row < rows; ++row) {
+      std::string rowLog;
+      for (const TAnswerFieldRec& f : *list) {
+        step = "8";
+        std::string value;
+        try {
+          value = GetAnsField(api, f.sCode, session, row, f.sName, KindOf(f.sType));
+          step = "9";
+        } catch (const std::exception& e) {
+          step = "10";
+          WriteLog(std::string("PackedDealPackAsyn[A]:") + e.what());
+          value = FallbackValue(f.sType);
+        }
+        packText += Trim(value) + '\x01';
+        rowLog += "|" + f.sName + "(" + f.sCode + "):" + value;
+      }
+      step = "13";
+      WriteLog(logPrefix + "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :" + rowLog);
+    }
+  } catch (const std::exception& e) {
+    WriteLog(logPrefix + "PackedDealPackAsyn[B]执行异常,step=" + step + "异常信息:" + e.what());
+  }
+}
+
+}  // namespace zelk

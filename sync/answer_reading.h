@@ -1,0 +1,28 @@
+// Counter answer rows fetched field by field into the intermediate V1 answer, as the
+// counter function's answer field list names them.
+// Thread-safety: any thread, each with its own session and pack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gateway/fix_api.h"
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+
+namespace zelk {
+
+// One value of one row; raises zelk::Error for a field that cannot be read.
+std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
+                        const std::string& fieldName, int kind);
+
+// Writes section 0 of pack from its start: one column per list entry, one row per counter row.
+void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session, int frontFuncNo,
+                    const std::string& counterFuncId, int rows, TPack& pack);
+
+// The same content as text for the asynchronous path (plain counts, trimmed values).
+void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, int frontFuncNo,
+                        const std::string& counterFuncId, int rows, std::string& packText,
+                        const std::string& logPrefix, int& result, std::string& errInfo);
+
+}  // namespace zelk

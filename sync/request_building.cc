@@ -1,0 +1,211 @@
+#include "sync/request_building.h"
+
+#include <cstring>
+
+#include "common/error.h"
+#include "common/inter_public.h"
+#include "common/number_text.h"
+#include "gateway/customer_login.h"
+#include "gateway/station_info.h"
+#include "log/write_log.h"
+#include "mapping/mapping_file.h"
+#include "mapping/request_rules.h"
+#include "sync/answer_reading.h"
+
+namespace zelk {
+
+namespace {
+
+std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
+  return "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId;
+}
+
+void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request, const char* label) {
+  try {
+    const std::string branch = request.Section(0).FieldByName("branch_no").AsString();
+    g.ConnectList.SetBranchNo(connNo, branch);
+    const std::string wtfs = g.ConnectList.View(connNo).sWtfs;
+    const std::string station = BuildStationInfo(g.settings, request);
+    g.api.Fix_SetWTFS(session, wtfs.c_str());
+    g.api.Fix_SetFBDM(session, branch.c_str());
+    g.api.Fix_SetDestFBDM(session, branch.c_str());
+    g.api.Fix_SetNode(session, station.c_str());
+    WriteLog(std::string(label) + wtfs + ",branchno=" + branch + ",sStationInfo=" + station);
+  } catch (const std::exception&) {
+    // A request without "branch_no" simply leaves the header unset.
+  }
+}
+
+// A value the log must not show: encoded texts, and anything taken from the password.
+bool IsSecretField(const TFieldMapRec& rec) {
+  return std::strcmp(rec.sType, "4") == 0 || std::strcmp(rec.sFieldName, "FID_JYMM") == 0 ||
+         rec.iFieldCode == 598 || std::strstr(rec.sKWField, "password") != nullptr;
+}
+
+std::string FieldValue(Gateway& g, MappingTables& t, const TFieldMapRec& rec, TUnpack& request) {
+  TUnpackSection& s = request.Section(0);
+  if (std::strcmp(rec.sKWField, "<KHH>") == 0) {
+    std::string account;
+    try {
+      account = s.FindField("fund_account").AsString();
+    } catch (const std::exception&) {
+    }
+    if (account.empty()) account = s.FindField("account_content").AsString();
+    return g.slAccoToKhh.GetItemValue(account);
+  }
+  if (std::strcmp(rec.sFieldName, "FID_BROWINDEX") == 0) {
+    if (rec.sKWField[0] == '\0') return "";
+    try {
+      std::string v = s.FindField("position_str").AsString();
+      int32_t n = 0;
+      if (TryStrToInt(v, n) && n > 0 && n < INT32_MAX) return std::to_string(n + 1);
+      return v;
+    } catch (const std::exception&) {
+      return "";
+    }
+  }
+  return GetFiledByConfig(t, request, rec.sKWField, rec.sDefaultValue, rec.sDic, rec.sNotNull, rec.sComStr);
+}
+
+}  // namespace
+
+void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request) {
+  SetReqBeforeImpl(g, session, connNo, request, "SetReqBefore：wtfs=");
+}
+
+void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request) {
+  SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=");
+}
+
+void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName, const std::string& value,
+                 int kind, uint32_t session) {
+  switch (kind) {
+    case 1: {
+      int32_t v = 0;
+      if (!TryStrToInt(value, v)) throw Error("'" + value + "' is not a valid integer value");
+      api.Fix_SetLong(session, fieldCode, v);
+      return;
+    }
+    case 2: {
+      double v = 0;
+      if (!TryStrToFloat(value, v)) throw Error("'" + value + "' is not a valid floating point value");
+      api.Fix_SetDouble(session, fieldCode, v);
+      return;
+    }
+    case 3:
+      api.Fix_SetString(session, fieldCode, value.c_str());
+      return;
+    case 4: {
+      char buf[64];
+      StrToCharBuf(buf, 63, value);
+      api.Fix_Encode(buf);
+      api.Fix_SetString(session, fieldCode, buf);
+      std::memset(buf, 0, sizeof buf);
+      return;
+    }
+    default:
+      throw Error("请求不支持的设置类型!字段名[" + fieldName + "]设置类型iType:" + std::to_string(kind));
+  }
+}
+
+void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
+                  uint32_t session, const TFieldMapList* map, TUnpack& request, int /*connNo*/,
+                  const std::string& logPrefix) {
+  const std::string func = "[" + std::to_string(frontFuncNo) + "]";
+  if (!map || map->empty())
+    throw Error(func + "不支持该业务或配置错误:RequestFields_" + std::to_string(frontFuncNo) + "_" +
+                counterFuncId + "未配置");
+  std::string fieldLog;
+  for (const TFieldMapRec& rec : *map) {
+    std::string value;
+    const bool secret = IsSecretField(rec);
+    try {
+      value = FieldValue(g, t, rec, request);
+      const bool number = std::strcmp(rec.sType, "1") == 0 || std::strcmp(rec.sType, "2") == 0;
+      if (number && std::strcmp(rec.sFieldName, "FID_WTH") == 0 && Trim(value).empty()) value = "0";
+      int32_t kind = 3;
+      if (!TryStrToInt(rec.sType, kind)) kind = 3;
+      SetReqField(g.api, rec.iFieldCode, rec.sFieldName, value, kind, session);
+      fieldLog += std::string("|") + rec.sFieldName + "(" + std::to_string(rec.iFieldCode) + "_" + rec.sType +
+                  "):" + (secret ? "***" : value);
+    } catch (const std::exception& e) {
+      const std::string shown = secret ? "***" : value;
+      WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName + ",sKWField:" + rec.sKWField +
+               ",sDefaultValue:" + rec.sDefaultValue + ",sDic:" + rec.sDic + ",sNotNull:" + rec.sNotNull +
+               ",sComStr:" + rec.sComStr + ",sFieldValue:" + shown + ",iFieldCode:" +
+               std::to_string(rec.iFieldCode));
+      throw Error(func + "不支持该业务或配置错误:" + rec.sFieldName + ":" + shown + ",sType:" + rec.sType + "," +
+                  e.what());
+    }
+  }
+  WriteLog(logPrefix + FuncTag(frontFuncNo, counterFuncId) + " :" + fieldLog);
+}
+
+bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, int frontFuncNo,
+                 const std::string& counterFuncId, std::string& errInfo, int& result) {
+  if (frontFuncNo == 200) {
+    ExplicitLogin(g, rc.request, connNo, rc.answer, result, errInfo);
+    return false;
+  }
+  std::string token;
+  result = CustomerLogin(g, rc.request, connNo, frontFuncNo, token, errInfo);
+  if (result != 0) return false;
+
+  uint32_t session = 0;
+  if (!GetSafeSession(g, g.ConnectList.View(connNo).ConnHandle, session, errInfo)) {
+    result = -61;
+    return false;
+  }
+  SessionGuard release(g.api, session);
+  const std::string tag = FuncTag(frontFuncNo, counterFuncId);
+  const TFieldMapList* map = GetFieldList(t, frontFuncNo, counterFuncId, false);
+  SetReqBefore(g, session, connNo, rc.request);
+
+  int32_t counterFunc = 0;
+  if (!TryStrToInt(counterFuncId, counterFunc))
+    throw Error("'" + counterFuncId + "' is not a valid integer value");
+  if (!g.api.Fix_CreateReq(session, counterFunc))
+    WriteLog(tag + ",Create " + std::to_string(frontFuncNo) + ":" + counterFuncId + "失败");
+
+  try {
+    SetReqFields(g, t, frontFuncNo, counterFuncId, session, map, rc.request, connNo, "");
+  } catch (const std::exception& e) {
+    result = -61;
+    errInfo = e.what();
+    return false;
+  }
+  if (g.settings.VersionId == 1) g.api.Fix_SetToken(session, token.c_str());
+
+  if (!g.api.Fix_Run(session)) {
+    result = -61;
+    const int32_t code = g.api.Fix_GetCode(session);
+    errInfo = GatewayErrMsg(g.api, session, 1024);
+    WriteLog(tag + ",Fix_Run失败!lRetCode[" + std::to_string(code) + "]errMsg[" + errInfo + "]");
+    return false;
+  }
+  const int32_t code = g.api.Fix_GetCode(session);
+  if (code < 0) {
+    result = -61;
+    errInfo = GatewayErrMsg(g.api, session, 1024);
+    WriteLog(tag + ",通信或业务失败!lRetCode[" + std::to_string(code) + "]ErrMsg[" + errInfo + "]");
+    return false;
+  }
+  const int rows = g.api.Fix_GetCount(session);
+  WriteLog(tag + ",返回结果数:" + std::to_string(rows));
+  if (rows <= 0) {
+    result = -60;
+    errInfo = "无查询结果";
+    return false;
+  }
+  const TAnswerFieldList* list = GetAnswerFieldList(t, counterFuncId);
+  if (!list) {
+    result = -61;
+    errInfo = "柜台的应答字段未配置";
+    return false;
+  }
+  PackedDealPack(g.api, *list, session, frontFuncNo, counterFuncId, rows, rc.intermediate);
+  result = 0;
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,41 @@
+// One routed front request run as a counter request: login, session, request header,
+// every field from the request field map, the token, Fix_Run, and the rows copied into the
+// intermediate answer. SetReqBefore*/SetReqFields/SetReqField serve the asynchronous path too.
+// Thread-safety: any thread, each call with its own session and readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gateway/gateway.h"
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+#include "pack/unpack.h"
+
+namespace zelk {
+
+// What a synchronous request works on: the request reader, the front answer pack and the
+// intermediate answer pack.
+struct RequestContext {
+  TUnpack& request;
+  TPack& answer;
+  TPack& intermediate;
+};
+
+// True only when the counter answered with rows and they were copied; otherwise false with
+// result and errInfo set (result 0 with false only for front function 200).
+bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, int frontFuncNo,
+                 const std::string& counterFuncId, std::string& errInfo, int& result);
+
+// Entrust mode, branch, destination branch and station on the session. Never raises.
+void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request);
+void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request);
+
+// Sets every field of map on the request; raises on the first field that fails.
+void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
+                  uint32_t session, const TFieldMapList* map, TUnpack& request, int connNo,
+                  const std::string& logPrefix);
+void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName, const std::string& value,
+                 int kind, uint32_t session);
+
+}  // namespace zelk

@@ -1,0 +1,91 @@
+#include "sync/uni_entry.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "common/error.h"
+#include "host/return_answer.h"
+#include "log/write_log.h"
+#include "mapping/answer_assembly.h"
+#include "mapping/mapping_file.h"
+#include "mapping/routing.h"
+#include "sync/request_building.h"
+
+namespace zelk {
+
+namespace {
+constexpr int32_t kWorkBufferSize = 1048576;
+}
+
+SyncObjects::SyncObjects() {
+  request.Section(0).CaseSensitive = false;
+  workBuffer = static_cast<char*>(std::malloc(kWorkBufferSize));
+  if (!workBuffer) throw std::bad_alloc();
+  workCapacity = kWorkBufferSize;
+}
+
+SyncObjects::~SyncObjects() { std::free(workBuffer); }
+
+int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int connNo, void* data,
+             int32_t dataLen, char** ansBuf, int32_t* ansSize, int32_t* ansLen) {
+  std::lock_guard<std::mutex> serial(so.EntryLock);
+  std::string step = "1";
+  int result = 0;
+  std::string errInfo;
+  bool closing = false;  // the closing steps run however the call ends from here on
+
+  auto close = [&] {
+    so.workBuffer = so.intermediate.Buffer();
+    so.workCapacity = so.intermediate.Capacity();
+    ReturnAnswer(so.answer, result, errInfo, ansBuf, ansSize, ansLen);
+  };
+
+  try {
+    WriteLog("[UniEntry]FuncNO:" + std::to_string(frontFuncNo));
+    so.intermediate.Attach(so.workBuffer, so.workCapacity);
+    step = "2";
+    if (!g.ConnectList.View(connNo).Connected) throw Error("尚未连接成功!");
+    closing = true;
+    so.answer.Attach(*ansBuf, *ansSize);
+    so.request.Open(static_cast<char*>(data), dataLen);
+
+    step = "3";
+    if (t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty()) {
+      errInfo = "请检查柜台是否已断开!";
+      result = -61;
+    } else {
+      const std::string counterFuncId = GetFuncID(t, so.request, frontFuncNo);
+      step = "4";
+      RequestContext rc{so.request, so.answer, so.intermediate};
+      const bool ok = ExcFunction(g, t, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
+      if (ok && result == 0) {
+        const TFieldMapList* map = GetFieldList(t, frontFuncNo, counterFuncId, true);
+        if (map && !map->empty()) {
+          step = "5";
+          result = 0;
+          so.intermediateReader.Open(so.intermediate.Buffer(), so.intermediate.Position());
+          step = "6";
+          DealAnswerPack(t, so.request, so.intermediateReader, so.answer, *map, frontFuncNo);
+        }
+      }
+    }
+    step = "7";
+    close();
+    return result;
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    WriteLog("step:" + step + ",UniEntry:" + message);
+    if (closing) {
+      try {
+        close();
+      } catch (const std::exception&) {
+      }
+    } else {
+      so.workBuffer = so.intermediate.Buffer() ? so.intermediate.Buffer() : so.workBuffer;
+      so.workCapacity = so.intermediate.Buffer() ? so.intermediate.Capacity() : so.workCapacity;
+    }
+    throw Error("UniEntry:" + message);
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,335 @@
+// The synchronous path end to end: the built library loaded like a host, against the
+// simulated counter, with the mapping file and settings of a small front machine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host_library.h"
+
+namespace zelk::testing {
+namespace {
+
+std::string Fixture(const std::string& name) { return ReadTextFile(std::string(ZELK_TEST_FIXTURES) + name); }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Customer logins the counter received.
+int Logins(const std::string& journal) { return Count(journal, ", 610301) -> "); }
+
+const Fields kOrder = {{"fund_account", "100001"}, {"password", "123456"}, {"entrust_amount", "5"},
+                       {"exchange_type", "1"},     {"branch_no", "0101"}};
+
+class SyncE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(""); }
+  void TearDown() override {
+    EXPECT_EQ(m.OpenSessions(), 0) << "a gateway session was not released";
+    m.Unload();
+  }
+
+  void Start(const std::string& settings, const std::string& scenarioExtra = "") {
+    m.Unload();
+    m.SetMapping(Fixture("sync.KWFront"));
+    m.SetSettings(settings);
+    m.SetScenario(Fixture("sync.scenario") + scenarioExtra);
+    m.ClearLogs();
+    ASSERT_TRUE(m.Load());
+    conn = m.AddConnect();
+    m.ClearJournal();
+  }
+
+  std::string Raised(int func, int connNo, const Fields& f) {
+    try {
+      m.UniEntry(func, connNo, f);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(nothing raised)";
+  }
+
+  FrontMachine m;
+  int conn = -1;
+};
+
+TEST_F(SyncE2E, WorkedExampleRoutesTranslatesAndDropsFilteredRows) {
+  Answer a = m.UniEntry(301, conn, kOrder);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.columns, (std::vector<std::string>{"error_no", "stock_name", "amount"}));
+  ASSERT_EQ(a.rows.size(), 2u);  // the row with FID_BETA 0 is dropped
+  EXPECT_EQ(a.rows[0], (std::vector<std::string>{"0", "100001", "500"}));
+  EXPECT_EQ(a.rows[1], (std::vector<std::string>{"0", "kept", "700"}));
+  EXPECT_EQ(a.bytes.substr(0, 17), std::string("00003\x01") + "0000000002\x01");
+
+  const std::string j = m.Journal();
+  EXPECT_NE(j.find("\"SH\""), std::string::npos) << j;      // exchange_type 1 through Dict2GT
+  EXPECT_NE(j.find("\"900001\""), std::string::npos) << j;  // <KHH> from the login
+  EXPECT_EQ(j.find("123456"), std::string::npos) << j;
+}
+
+TEST_F(SyncE2E, RoutesSelectorCombinationAndFallback) {
+  Fields f = {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"}};
+  EXPECT_EQ(m.UniEntry(302, conn, f).Value(0, "route"), "B");
+  f[2].second = "3";
+  EXPECT_EQ(m.UniEntry(302, conn, f).Value(0, "route"), "A");
+}
+
+struct ErrorCase {
+  const char* name;
+  int func;
+  Fields fields;
+  int result;
+  std::string info;  // exact, or a prefix when prefixOnly
+  bool prefixOnly;
+};
+
+TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
+  const Fields ok = {{"fund_account", "100001"}, {"password", "123456"}, {"amount", "5"}};
+  const ErrorCase cases[] = {
+      {"wrong password", 301, {{"fund_account", "100001"}, {"password", "bad"}}, -59, "柜台返回错误号：", true},
+      {"no rows", 403, ok, -60, "无查询结果", false},
+      {"counter error", 404, ok, -61, "insufficient funds", false},
+      {"not served", 500, ok, -61, "请检查柜台是否已断开!", false},
+      {"no answer field list", 405, ok, -61, "柜台的应答字段未配置", false},
+      {"unknown kind", 409, ok, -61,
+       "[409]不支持该业务或配置错误:FID_T:5,sType:9,请求不支持的设置类型!字段名[FID_T]设置类型iType:9", false},
+      {"not an integer", 410, {{"fund_account", "100001"}, {"password", "123456"}, {"amount", "12a"}}, -61,
+       "[410]不支持该业务或配置错误:FID_SL:12a,sType:1,", true},
+      {"empty not-null field", 403, {{"password", "123456"}, {"account_content", "100001"}}, -61,
+       "[403]不支持该业务或配置错误:FID_ZJZH:,sType:3,字段(fund_account,)转换失败！", false},
+  };
+  for (const ErrorCase& c : cases) {
+    Answer a = m.UniEntry(c.func, conn, c.fields);
+    EXPECT_EQ(a.result, c.result) << c.name;
+    ASSERT_EQ(a.columns, (std::vector<std::string>{"error_no", "error_info"})) << c.name;
+    EXPECT_EQ(a.Value(0, "error_no"), std::to_string(c.result)) << c.name;
+    if (c.prefixOnly)
+      EXPECT_EQ(a.Value(0, "error_info").rfind(c.info, 0), 0u) << c.name << ": " << a.Value(0, "error_info");
+    else
+      EXPECT_EQ(a.Value(0, "error_info"), c.info) << c.name;
+  }
+}
+
+TEST_F(SyncE2E, FunctionNotServedMakesNoGatewayCall) {
+  m.UniEntry(500, conn, kOrder);
+  EXPECT_EQ(m.CallCount("Fix_AllocateSession"), 0);
+}
+
+TEST_F(SyncE2E, SystemFailuresAreRaisedWithTheirStep) {
+  EXPECT_EQ(Raised(301, conn + 5, kOrder), "UniEntry:List index out of bounds (" + std::to_string(conn + 5) + ")");
+  EXPECT_EQ(Raised(411, conn, kOrder), "UniEntry:前置接口不支持该功能号! 功能号=411");
+  EXPECT_EQ(Raised(301, conn, {{"fund_account", "100002"}}), "UniEntry:找不到列 password");
+  EXPECT_EQ(Raised(407, conn, kOrder).rfind("UniEntry:", 0), 0u);
+  try {
+    m.UniEntryRaw(301, conn, "garbage");
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "UniEntry:解包列个数错误");
+  }
+  m.DelConnect(conn);
+  EXPECT_EQ(Raised(301, conn, kOrder), "UniEntry:尚未连接成功!");
+}
+
+TEST_F(SyncE2E, MissingAnswerFieldMapGivesAnEmptyAnswer) {
+  Answer a = m.UniEntry(408, conn, kOrder);
+  EXPECT_EQ(a.result, 0);
+  EXPECT_TRUE(a.bytes.empty());
+}
+
+TEST_F(SyncE2E, AnswerLargerThanTheHostBufferComesBackInAGrownBuffer) {
+  Fields f = {{"fund_account", "100001"}, {"password", "123456"}, {"position_str", "20"}};
+  Answer a = m.UniEntry(401, conn, f, 64);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_TRUE(a.moved);
+  EXPECT_GT(a.capacity, 64);
+  ASSERT_EQ(a.rows.size(), 100u);
+  EXPECT_EQ(a.columns.size(), 20u);
+  EXPECT_EQ(a.Value(99, "c1"), "a99");
+  EXPECT_EQ(a.Value(0, "c20"), "21");  // FID_BROWINDEX: the next paging position
+}
+
+TEST_F(SyncE2E, AnswerLargerThanTheWorkBufferGrowsItForLaterCalls) {
+  for (int i = 0; i < 2; ++i) {
+    Answer a = m.UniEntry(402, conn, kOrder);
+    ASSERT_EQ(a.result, 0);
+    EXPECT_GT(a.bytes.size(), 1048576u);
+    ASSERT_EQ(a.rows.size(), 1100u);
+    EXPECT_EQ(a.Value(1099, "n"), "1099");
+    EXPECT_EQ(a.Value(0, "fill").size(), 1000u);
+  }
+}
+
+TEST_F(SyncE2E, ExplicitLoginChecksThePasswordAndCachesNoToken) {
+  const Fields login = {{"account_content", "100001"}, {"password", "123456"}};
+  for (int i = 0; i < 2; ++i) {
+    Answer a = m.UniEntry(200, conn, login);
+    ASSERT_EQ(a.result, 0);
+    EXPECT_EQ(a.Value(0, "error_no"), "0");
+    EXPECT_EQ(a.Value(0, "error_info"), "登录成功");
+  }
+  EXPECT_EQ(Logins(m.Journal()), 2);
+
+  Answer bad = m.UniEntry(200, conn, {{"account_content", "100001"}, {"password", "nope"}});
+  EXPECT_EQ(bad.result, -61);
+  EXPECT_EQ(bad.Value(0, "error_info").rfind("柜台返回错误号：", 0), 0u);
+}
+
+TEST_F(SyncE2E, TokensAreKeptPerConnectionAndAccount) {
+  Fields a1 = {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "1"}};
+  Fields a2 = {{"fund_account", "100002"}, {"password", "654321"}, {"exchange_type", "1"}};
+  m.UniEntry(302, conn, a1);
+  m.UniEntry(302, conn, a1);
+  m.UniEntry(302, conn, {{"fund_account", "100001"}, {"exchange_type", "1"}});  // no password column
+  EXPECT_EQ(Logins(m.Journal()), 1);
+  m.UniEntry(302, conn, a2);
+  EXPECT_EQ(Logins(m.Journal()), 2);
+  int other = m.AddConnect();
+  m.UniEntry(302, other, a1);
+  EXPECT_EQ(Logins(m.Journal()), 3);
+}
+
+TEST_F(SyncE2E, AnotherPasswordThanTheCachedTokensLogsInAgain) {
+  ASSERT_EQ(m.UniEntry(301, conn, kOrder).result, 0);
+  Fields wrong = kOrder;
+  wrong[1].second = "999999";
+  EXPECT_EQ(m.UniEntry(301, conn, wrong).result, -59);
+  EXPECT_EQ(Logins(m.Journal()), 2);
+}
+
+struct VersionCase {
+  const char* versionId;
+  int logins;
+  int tokensSet;
+};
+
+TEST_F(SyncE2E, VersionIdChoosesLoginAndToken) {
+  const VersionCase cases[] = {{"0", 0, 0}, {"1", 1, 1}, {"2", 1, 0}};
+  for (const VersionCase& c : cases) {
+    Start(std::string("[Set]\nVersionId=") + c.versionId + "\n");
+    Answer a = m.UniEntry(302, conn, {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"}});
+    EXPECT_EQ(a.result, 0) << c.versionId;
+    EXPECT_EQ(Logins(m.Journal()), c.logins) << c.versionId;
+    EXPECT_EQ(m.CallCount("Fix_SetToken"), c.tokensSet) << c.versionId;
+  }
+}
+
+struct StationCase {
+  const char* settings;
+  const char* expected;
+};
+
+TEST_F(SyncE2E, StationInformationIsSentInTheConfiguredForm) {
+  const StationCase cases[] = {
+      {"[Set]\nStationType=1\n", "IP:10.0.0.5,MAC:00-1A-2B-3C-4D-5E"},
+      {"[Set]\nStationType=2\n", "[10.0.0.5]_[00-1A-2B-3C-4D-5E]_[WD123]"},
+      {"[Set]\nStationType=20\nsSetMac=%IP%|%CPU%|%HDPT%\n", "10.0.0.5,CPU1,PART1"},
+  };
+  for (const StationCase& c : cases) {
+    Start(c.settings);
+    Fields f = {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"},
+                {"branch_no", "0101"},      {"vc_entrust_ip", "10.0.0.5"},
+                {"vc_entrust_station", "00-1A-2B-3C-4D-5E"}, {"vc_entrust_dkid", "WD123"},
+                {"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"}};
+    ASSERT_EQ(m.UniEntry(302, conn, f).result, 0);
+    EXPECT_NE(m.Journal().find(std::string("\"") + c.expected + "\""), std::string::npos)
+        << c.settings << m.Journal();
+  }
+}
+
+TEST_F(SyncE2E, IntegerWthWithoutValueIsSentAsZero) {
+  Answer a = m.UniEntry(406, conn, {{"fund_account", "100001"}, {"password", "123456"}});
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.Value(0, "x"), "0");
+}
+
+TEST_F(SyncE2E, ConnectionNumbersAreReusedLowestFirstWithTheirTokensCleared) {
+  int c1 = m.AddConnect();
+  int c2 = m.AddConnect();
+  ASSERT_EQ(c2, c1 + 1);
+  m.UniEntry(302, c2, {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "1"}});
+  EXPECT_EQ(m.DelConnect(c2), 0);
+  EXPECT_EQ(m.AddConnect(), c2);
+  m.UniEntry(302, c2, {{"fund_account", "100001"}, {"exchange_type", "1"}, {"password", "123456"}});
+  EXPECT_EQ(Logins(m.Journal()), 2);
+}
+
+TEST_F(SyncE2E, AtMost128ConnectionRecordsEvenWhenSomeAreFree) {
+  while (m.AddConnect() < 127) {
+  }
+  EXPECT_EQ(m.DelConnect(5), 0);
+  try {
+    m.AddConnect();
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "超出最大连接数");
+  }
+}
+
+TEST_F(SyncE2E, TestAndCloseConnections) {
+  EXPECT_EQ(m.TestConnect(conn), 0);
+  EXPECT_EQ(m.DelConnect(conn), 0);
+  m.ClearJournal();
+  EXPECT_EQ(m.TestConnect(conn), -1);  // free record: no gateway call
+  EXPECT_EQ(m.DelConnect(conn), 0);
+  EXPECT_EQ(m.CallCount("Fix_AllocateSession"), 0);
+  EXPECT_EQ(m.CallCount("Fix_Close"), 0);
+}
+
+TEST_F(SyncE2E, FailedTestConnectReleasesItsSession) {
+  Start("", "\n[function 601012]\nrun = 0\nmessage = down\n");
+  EXPECT_EQ(m.TestConnect(conn), -1);
+}
+
+TEST_F(SyncE2E, RefusedConnectionRaisesAndFreesTheRecord) {
+  Start("", "\n[counter]\nrefuse = 10.9.9.9@9100/tcp\n");
+  try {
+    m.AddConnect("10.9.9.9");
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "连接不成功!0");
+  }
+  EXPECT_EQ(m.AddConnect(" 127.0.0.1 "), conn + 1);
+}
+
+TEST_F(SyncE2E, NoPasswordOrTokenReachesTheLog) {
+  Start("[Set]\nConnUser=front\nConnPwd=conn-secret-77\n");
+  m.UniEntry(301, conn, kOrder);
+  m.UniEntry(200, conn, {{"account_content", "100002"}, {"password", "654321"}});
+  m.UniEntry(301, conn, {{"fund_account", "200001"}, {"password", "abc-wrong"}});
+  const std::string log = m.LogText();
+  ASSERT_NE(log.find("-->"), std::string::npos) << "no log written";
+  for (const char* secret : {"123456", "654321", "abc-wrong", "conn-secret-77", "TK-"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  EXPECT_NE(log.find("sConnPwd:***"), std::string::npos);
+}
+
+TEST_F(SyncE2E, HostThreadsMayCallAtOnce) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Fields f = {{"fund_account", t % 2 ? "100001" : "100002"},
+                  {"password", t % 2 ? "123456" : "654321"},
+                  {"exchange_type", "2"}};
+      for (int i = 0; i < 20; ++i) {
+        try {
+          if (m.UniEntry(302, conn, f).Value(0, "route") != "B") failures++;
+        } catch (const std::exception&) {
+          failures++;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,34 @@
+// The command line of zelk-host: options first, then at most one request.
+// Thread-safety: pure functions.
+//
+//   HostOptions o;
+//   std::string error = ParseHostOptions({"--port", "9100", "330300", "fund_account=1"}, o);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelk::host_tool {
+
+struct HostOptions {
+  std::string libraryPath;  // empty: the library beside the executable
+  std::string host = "127.0.0.1";
+  int32_t port = 9100;
+  std::string branch;
+  std::string wtfs;
+  std::string requestFile;                // --file
+  std::vector<std::string> requestWords;  // the request after the options, as given
+  bool test = false;
+  bool close = false;
+  bool quiet = false;
+  bool help = false;
+};
+
+// Reads args (without the program name) into out; "" on success, else what is wrong.
+// Options take "--name value" or "--name=value"; "--" ends the options.
+std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& out);
+
+std::string UsageText();
+
+}  // namespace zelk::host_tool

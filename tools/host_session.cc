@@ -1,0 +1,188 @@
+#include "tools/host_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_codec.h"
+#include "tools/answer_table.h"
+#include "tools/front_library.h"
+#include "tools/request_line.h"
+
+namespace zelk::host_tool {
+
+namespace {
+
+constexpr int kFirstAnswerBufferSize = 4096;
+
+// The answer buffer as the contract has it: malloc'd here, possibly moved by the library's
+// realloc, freed here.
+class AnswerBuffer {
+ public:
+  AnswerBuffer() : data_(static_cast<char*>(std::malloc(kFirstAnswerBufferSize))) {
+    if (data_) size_ = kFirstAnswerBufferSize;
+  }
+  ~AnswerBuffer() { std::free(data_); }
+  AnswerBuffer(const AnswerBuffer&) = delete;
+  AnswerBuffer& operator=(const AnswerBuffer&) = delete;
+
+  char** Data() { return &data_; }
+  int* Size() { return &size_; }
+  const char* Bytes() const { return data_; }
+  int Capacity() const { return size_; }
+
+ private:
+  char* data_;
+  int size_ = 0;
+};
+
+bool ReadRequests(const HostOptions& o, std::vector<FrontRequest>& requests, std::ostream& err) {
+  std::string error;
+  if (!o.requestFile.empty()) {
+    std::ifstream in(o.requestFile, std::ios::binary);
+    if (!in) {
+      err << "cannot read " << o.requestFile << "\n";
+      return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    error = ParseRequestFile(text, requests);
+    if (!error.empty()) error = o.requestFile + ": " + error;
+  } else if (!o.requestWords.empty()) {
+    FrontRequest r;
+    error = o.requestWords.size() == 1 ? ParseRequestLine(o.requestWords[0], r)
+                                       : ParseRequestWords(o.requestWords, r);
+    requests.push_back(r);
+  }
+  if (!error.empty()) err << error << "\n";
+  return error.empty();
+}
+
+std::string Raised(const std::exception& e) { return "raised: " + platform::GbkToUtf8(e.what()); }
+
+// Prints one answer; returns the exit code it calls for.
+int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostream& out, std::ostream& err) {
+  if (len < 0 || len > capacity || (len > 0 && !bytes)) {
+    err << "answer length " << len << " does not fit the answer buffer of " << capacity << " bytes\n";
+    return kBroken;
+  }
+  std::vector<AnswerTable> tables;
+  std::string unreadable;
+  try {
+    tables = ReadAnswerTables(bytes, len);
+  } catch (const std::exception& e) {
+    unreadable = platform::GbkToUtf8(e.what());
+  }
+  int code = result == 0 ? kAllAnswered : kResultFailed;
+  if (result != 0 && tables.size() == 1 && tables[0].rows.size() == 1 && tables[0].Has("error_info")) {
+    const AnswerTable& t = tables[0];
+    std::string no = t.First("error_no");
+    out << "result " << result;
+    if (!no.empty() && no != std::to_string(result)) out << " (error_no " << no << ")";
+    out << ": " << t.First("error_info") << "\n";
+    return code;
+  }
+  if (result != 0) out << "result " << result << "\n";
+  if (!unreadable.empty()) {
+    err << "answer of " << len << " bytes is no pack: " << unreadable << "\n";
+    return std::max(code, kBroken);
+  }
+  if (tables.empty()) out << "(empty answer)\n";
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (i > 0) out << "\n";
+    out << FormatTable(tables[i]);
+  }
+  return code;
+}
+
+int SendRequest(const FrontLibrary& lib, int conn, const FrontRequest& r, AnswerBuffer& buf,
+                std::ostream& out, std::ostream& err) {
+  std::string pack = BuildRequestPack(r);
+  std::vector<char> data(pack.begin(), pack.end());  // the library parses it in place
+  int len = 0;
+  int result;
+  try {
+    result = lib.UniEntry(r.function, conn, data.data(), static_cast<int>(data.size()), buf.Data(),
+                          buf.Size(), &len);
+  } catch (const std::exception& e) {
+    err << Raised(e) << "\n";
+    return kBroken;
+  } catch (...) {
+    err << "raised: an exception that is no std::exception\n";
+    return kBroken;
+  }
+  return ShowAnswer(result, buf.Bytes(), len, buf.Capacity(), out, err);
+}
+
+}  // namespace
+
+int RunHost(const HostOptions& o, std::ostream& out, std::ostream& err) {
+  std::vector<FrontRequest> requests;
+  if (!ReadRequests(o, requests, err)) return kBroken;
+  TConnectInfo info;
+  std::string problem = MakeConnectInfo(platform::Utf8ToGbk(o.host), o.port, platform::Utf8ToGbk(o.branch),
+                                        platform::Utf8ToGbk(o.wtfs), info);
+  if (!problem.empty()) {
+    err << problem << "\n";
+    return kBroken;
+  }
+
+  std::string path = o.libraryPath.empty() ? platform::ExeFolder() + DefaultLibraryFileName() : o.libraryPath;
+  FrontLibrary lib;
+  problem = lib.Load(path);
+  if (!problem.empty()) {
+    err << problem;
+    return kBroken;
+  }
+
+  int conn;
+  try {
+    conn = lib.AddConnect(info);
+  } catch (const std::exception& e) {
+    err << Raised(e) << "\n";
+    return kBroken;
+  } catch (...) {
+    err << "raised: an exception that is no std::exception\n";
+    return kBroken;
+  }
+  if (conn < 0) {
+    err << "AddConnect returned " << conn << "\n";
+    return kResultFailed;
+  }
+  if (!o.quiet) out << "connection " << conn << " to " << o.host << ":" << o.port << "\n";
+
+  int code = kAllAnswered;
+  try {
+    if (o.test) {
+      int r = lib.TestConnect(conn);
+      out << "TestConnect: " << r << "\n";
+      if (r != 0) code = kResultFailed;
+    }
+    AnswerBuffer buf;
+    if (!buf.Bytes()) {
+      err << "out of memory for the answer buffer\n";
+      return kBroken;
+    }
+    for (const FrontRequest& r : requests) {
+      if (requests.size() > 1 && !o.quiet) out << "\n> " << r.text << "\n";
+      code = std::max(code, SendRequest(lib, conn, r, buf, out, err));
+    }
+    if (o.close) {
+      int r = lib.DelConnect(conn);
+      if (!o.quiet) out << "DelConnect: " << r << "\n";
+    }
+  } catch (const std::exception& e) {
+    err << Raised(e) << "\n";
+    code = kBroken;
+  } catch (...) {
+    err << "raised: an exception that is no std::exception\n";
+    code = kBroken;
+  }
+  if (!o.quiet) out << "library log: " << platform::ExeFolder() << "frontlogs\n";
+  return code;
+}
+
+}  // namespace zelk::host_tool
