@@ -2,6 +2,7 @@
 #include "host/library_main.h"
 
 #include "platform/platform.h"
+#include "platform/thread.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,7 +11,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
     zelk::platform::SetModuleHandle(instance);
-    return zelk::host::OnLoad() ? TRUE : FALSE;
+    zelk::platform::WorkerThread::DeferStarts(true);
+    const bool ok = zelk::host::OnLoad();
+    zelk::platform::WorkerThread::DeferStarts(false);
+    return ok ? TRUE : FALSE;
   }
   if (reason == DLL_PROCESS_DETACH) zelk::host::OnUnload(reserved != nullptr);
   return TRUE;

@@ -9,6 +9,7 @@
 #include "log/cipher.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
+#include "platform/thread.h"
 
 namespace zelk {
 
@@ -22,6 +23,7 @@ std::string* g_startupError = nullptr;
 LibraryContext& Library() {
   if (g_startupError) throw Error(*g_startupError);
   if (!g_library) throw Error("library not loaded");
+  platform::WorkerThread::StartDeferred();
   return *g_library;
 }
 

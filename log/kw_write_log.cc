@@ -1,6 +1,8 @@
 #include "log/kw_write_log.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -27,6 +29,29 @@ constexpr uint32_t kIdleMs = 100;
 constexpr uint32_t kCheckEveryMs = 60000;
 // Stop gives up on a thread that shows no progress for this long (hung disk, or killed).
 constexpr uint32_t kStallMs = 500;
+constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 as a date-time
+
+// Local date-time for the time stamps, at the cost of one clock read: the offset to local
+// time is taken from the platform once a minute (zones move by whole minutes, at minute
+// boundaries). Truncated to milliseconds like the platform's.
+double StampNow() {
+  static std::atomic<uint64_t> cache{0};  // minute since 1970 << 32 | offset in minutes
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  const uint32_t minute = static_cast<uint32_t>(ms / 60000);
+  uint64_t c = cache.load(std::memory_order_relaxed);
+  int32_t offset;
+  if (static_cast<uint32_t>(c >> 32) == minute) {
+    offset = static_cast<int32_t>(static_cast<uint32_t>(c));
+  } else {
+    const double utc = kUnixEpochDays + static_cast<double>(ms) / 86400000.0;
+    offset = static_cast<int32_t>(std::lround((platform::NowDateTime() - utc) * 1440.0));
+    cache.store(static_cast<uint64_t>(minute) << 32 | static_cast<uint32_t>(offset),
+                std::memory_order_relaxed);
+  }
+  return kUnixEpochDays + static_cast<double>(ms + int64_t{offset} * 60000) / 86400000.0;
+}
 
 void TwoDigits(char* out, int v) {
   out[0] = static_cast<char>('0' + v / 10 % 10);
@@ -121,7 +146,7 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
                                               double maxFileSizeMB, WriteLogOptions options)
     : MaxFileSizeMB(maxFileSizeMB), Opt(std::move(options)) {
   if (!Opt.TickCount) Opt.TickCount = &platform::TickCountMs;
-  if (!Opt.Now) Opt.Now = [] { return zelk::Now(); };
+  if (!Opt.Now) Opt.Now = &StampNow;
   if (!Opt.OpenFile) Opt.OpenFile = &platform::OpenAppendShared;
   std::string folder = Opt.SettingsFolder.empty() ? platform::ExeFolder() : Opt.SettingsFolder;
   if (!folder.empty() && folder.back() != platform::kPathSep) folder += platform::kPathSep;

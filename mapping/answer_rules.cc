@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "common/comma_text.h"
@@ -151,6 +151,39 @@ std::string NextPosition(TUnpackSection& request, TUnpackSection& answer, const 
   return std::to_string(static_cast<int64_t>(current) + 1);
 }
 
+enum class RuleKind {
+  kConstant, kConvert, kRequestField, kCalc, kSameName, kUnlessConverted, kTrim, kAbs,
+  kRightStr, kFormat, kSpex, kSp, kAritex, kCopyAndReplace, kPosition, kDic, kSelectEx,
+};
+
+// Kinds compare exactly and case-sensitively; anything else is a constant column.
+RuleKind KindOf(std::string_view kind) {
+  static constexpr struct {
+    std::string_view text;
+    RuleKind kind;
+  } kKinds[] = {
+      {"1", RuleKind::kConvert},
+      {"2", RuleKind::kRequestField},
+      {"3", RuleKind::kCalc},
+      {"4", RuleKind::kSameName},
+      {"5", RuleKind::kUnlessConverted},
+      {"<TRIM>", RuleKind::kTrim},
+      {"<ABS>", RuleKind::kAbs},
+      {"<RIGHTSTR>", RuleKind::kRightStr},
+      {"<FORMAT>", RuleKind::kFormat},
+      {"<SPEX>", RuleKind::kSpex},
+      {"<SP>", RuleKind::kSp},
+      {"<ARITEX>", RuleKind::kAritex},
+      {"<COPYANDSTRREPLACE>", RuleKind::kCopyAndReplace},
+      {"<POSTR>", RuleKind::kPosition},
+      {"<DIC>", RuleKind::kDic},
+      {"<SELECTEX>", RuleKind::kSelectEx},
+  };
+  for (const auto& k : kKinds)
+    if (k.text == kind) return k.kind;
+  return RuleKind::kConstant;
+}
+
 }  // namespace
 
 std::string ConvertAnswerField(MappingTables& t, TUnpack& answer, const std::string& a1,
@@ -252,48 +285,61 @@ std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::s
 
 std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request, TUnpack& answer,
                                 const TFieldMapRec& rec) {
-  const std::string kind = RecText(rec.sKWField);
+  const RuleKind kind = KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
   const std::string a1 = RecText(rec.sDefaultValue);
   const std::string a2 = RecText(rec.sDic);
   TUnpackSection& row = answer.Section(0);
 
-  if (kind == "1") return ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request);
-  if (kind == "2") {
-    try {
-      return request.Section(0).FieldByName(a1).AsString();
-    } catch (const Error&) {
-      return a2;
-    }
+  switch (kind) {
+    case RuleKind::kConvert:
+      return ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request);
+    case RuleKind::kRequestField:
+      try {
+        return request.Section(0).FieldByName(a1).AsString();
+      } catch (const Error&) {
+        return a2;
+      }
+    case RuleKind::kCalc:
+      return CalcAnswerField(answer, a1, a2);
+    case RuleKind::kSameName:
+      try {
+        std::string v = row.FieldByName(RecText(rec.sFieldName)).AsString();
+        return v.empty() ? a2 : v;
+      } catch (const Error&) {
+        return a2;
+      }
+    case RuleKind::kUnlessConverted:
+      if (!ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request).empty()) return "";
+      try {
+        return row.FieldByName(a1).AsString();
+      } catch (const Error&) {
+        return a2;
+      }
+    case RuleKind::kTrim:
+      return Trim(row.FieldByName(a1).AsString());
+    case RuleKind::kAbs:
+      return AbsWithPrefix(row, a1, RecText(rec.sNotNull), RecText(rec.sComStr));
+    case RuleKind::kRightStr:
+      return RightStr(row, a1, a2, RecText(rec.sNotNull));
+    case RuleKind::kFormat:
+      return formatField(row, a1);
+    case RuleKind::kSpex:
+      return SelectBySPEXRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+    case RuleKind::kSp:
+      return SelectBySPRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+    case RuleKind::kAritex:
+      return EvalArithmetic(a1, answer);
+    case RuleKind::kCopyAndReplace:
+      return CopyAndReplace(row, a1, a2, RecText(rec.sNotNull));
+    case RuleKind::kPosition:
+      return NextPosition(request.Section(0), row, a1);
+    case RuleKind::kDic:
+      return SelectByDicTable(answer, a1, a2, RecText(rec.sNotNull));
+    case RuleKind::kSelectEx:
+      return GetFieldBySELECTAnswer(answer, a1, a2, RecText(rec.sNotNull));
+    case RuleKind::kConstant:
+      break;
   }
-  if (kind == "3") return CalcAnswerField(answer, a1, a2);
-  if (kind == "4") {
-    try {
-      std::string v = row.FieldByName(RecText(rec.sFieldName)).AsString();
-      return v.empty() ? a2 : v;
-    } catch (const Error&) {
-      return a2;
-    }
-  }
-  if (kind == "5") {
-    if (!ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request).empty()) return "";
-    try {
-      return row.FieldByName(a1).AsString();
-    } catch (const Error&) {
-      return a2;
-    }
-  }
-  if (kind.empty() || kind[0] != '<') return a2;
-  if (kind == "<TRIM>") return Trim(row.FieldByName(a1).AsString());
-  if (kind == "<ABS>") return AbsWithPrefix(row, a1, RecText(rec.sNotNull), RecText(rec.sComStr));
-  if (kind == "<RIGHTSTR>") return RightStr(row, a1, a2, RecText(rec.sNotNull));
-  if (kind == "<FORMAT>") return formatField(row, a1);
-  if (kind == "<SPEX>") return SelectBySPEXRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
-  if (kind == "<SP>") return SelectBySPRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
-  if (kind == "<ARITEX>") return EvalArithmetic(a1, answer);
-  if (kind == "<COPYANDSTRREPLACE>") return CopyAndReplace(row, a1, a2, RecText(rec.sNotNull));
-  if (kind == "<POSTR>") return NextPosition(request.Section(0), row, a1);
-  if (kind == "<DIC>") return SelectByDicTable(answer, a1, a2, RecText(rec.sNotNull));
-  if (kind == "<SELECTEX>") return GetFieldBySELECTAnswer(answer, a1, a2, RecText(rec.sNotNull));
   return a2;
 }
 

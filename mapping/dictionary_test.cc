@@ -34,10 +34,10 @@ std::string ToGt(const MappingTables& t, const Case& c) {
 // A request (or answer) pack with columns but no row: reading a field of it fails.
 class EmptyPack {
  public:
-  explicit EmptyPack(const std::string& column) : reader_(true) {
+  explicit EmptyPack(const std::vector<std::string>& columns) : reader_(true) {
     TPack pack(true);
-    pack.Section(0).BeginData(1, 0);
-    pack.Section(0).AddName(column);
+    pack.Section(0).BeginData(static_cast<int32_t>(columns.size()), 0);
+    for (const std::string& c : columns) pack.Section(0).AddName(c);
     reader_.Open(static_cast<const char*>(pack.Buffer()), pack.Position());
   }
   TUnpack& operator*() { return reader_; }
@@ -78,7 +78,7 @@ TEST(DictConvert2Gt, LogsFailedFieldReadsAndGivesEmptyOrTheDefault) {
   auto t = LoadFixture("full.KWFront");
   MappingText text("[Dict2GT]\nd,AddDicField=entrust_bs\nd,default=DEF\n");
   auto add = text.Load();
-  EmptyPack noRow("stock_code");
+  EmptyPack noRow({"stock_code", "entrust_bs"});
   RequestLogCapture log;
   // FieldValue failing ends the conversion with an empty value, the default unused.
   EXPECT_EQ(DictConvert2Gt(*t, *noRow, "bs", "5"), "");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,7 +31,11 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // A front request of one section and one row, opened and positioned on that row.
 class Request {
  public:
-  explicit Request(const Fields& fields) : reader_(true) {
+  Request(std::initializer_list<std::pair<std::string, std::string>> fields)
+      : Request(Fields(fields)) {}
+  explicit Request(const Fields& given) : reader_(true) {
+    // A pack has at least one column; an unrelated one stands in for "no fields".
+    const Fields fields = given.empty() ? Fields{{"_no_fields", ""}} : given;
     TPack pack(true);
     TPackSection& s = pack.Section(0);
     s.BeginData(static_cast<int32_t>(fields.size()), 1);

@@ -96,3 +96,41 @@ TEST(WorkerThread, StopEndsALoopingBody) {
 
 }  // namespace
 }  // namespace zelk::platform
+
+namespace zelk::platform {
+namespace {
+
+TEST(WorkerThread, StartsMadeWhileDeferredBeginWithStartDeferred) {
+  struct Ctx {
+    WorkerThread* t;
+    std::atomic<int> passes{0};
+  } ctx;
+  WorkerThread t;
+  ctx.t = &t;
+  auto body = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    while (!c->t->StopRequested()) {
+      c->passes++;
+      c->t->WaitForWake(10000);
+    }
+  };
+  WorkerThread::DeferStarts(true);
+  ASSERT_TRUE(t.Start(body, &ctx));
+  WorkerThread::DeferStarts(false);
+  SleepMs(20);
+  EXPECT_FALSE(t.Entered());
+  WorkerThread::StartDeferred();
+  EXPECT_TRUE(t.Entered());
+  EXPECT_TRUE(t.Stop(5000));
+
+  WorkerThread never;
+  WorkerThread::DeferStarts(true);
+  ASSERT_TRUE(never.Start(body, &ctx));
+  WorkerThread::DeferStarts(false);
+  EXPECT_TRUE(never.Stop(10));  // a thread that never began has nothing to wait for
+  WorkerThread::StartDeferred();
+  EXPECT_FALSE(never.Entered());
+}
+
+}  // namespace
+}  // namespace zelk::platform

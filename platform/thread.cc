@@ -1,10 +1,34 @@
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "platform/thread_native.h"
 
 namespace zelk::platform {
+
+namespace {
+std::atomic<bool> g_defer{false};
+std::mutex g_deferredLock;
+std::vector<WorkerThread*> g_deferred;  // guarded by g_deferredLock
+std::atomic<bool> g_anyDeferred{false};
+}  // namespace
+
+void WorkerThread::DeferStarts(bool defer) { g_defer.store(defer, std::memory_order_release); }
+
+void WorkerThread::StartDeferred() {
+  if (!g_anyDeferred.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(g_deferredLock);
+  for (WorkerThread* t : g_deferred) {
+    t->deferred_ = false;
+    if (!t->Launch()) continue;
+    std::unique_lock<std::mutex> lk(t->mu_);
+    t->cv_.wait_for(lk, std::chrono::seconds(10), [t] { return t->Entered() || t->finished_; });
+  }
+  g_deferred.clear();
+  g_anyDeferred.store(false, std::memory_order_release);
+}
 
 WorkerThread::WorkerThread() = default;
 
@@ -13,6 +37,11 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::RunBody(WorkerThread* self) {
+  {
+    std::lock_guard<std::mutex> g(self->mu_);
+    self->entered_.store(true, std::memory_order_release);
+    self->cv_.notify_all();
+  }
   self->body_(self->ctx_);
   std::lock_guard<std::mutex> g(self->mu_);
   self->finished_ = true;
@@ -25,10 +54,24 @@ bool WorkerThread::Start(Body body, void* ctx) {
   ctx_ = ctx;
   stop_ = false;
   finished_ = false;
+  entered_ = false;
+  if (g_defer.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> g(g_deferredLock);
+    g_deferred.push_back(this);
+    g_anyDeferred.store(true, std::memory_order_release);
+    deferred_ = true;
+    started_ = true;
+    return true;
+  }
+  if (!Launch()) return false;
+  started_ = true;
+  return true;
+}
+
+bool WorkerThread::Launch() {
   Native* n = nullptr;
   if (!StartNative(n, &WorkerThread::RunBody, this)) return false;
   native_ = n;
-  started_ = true;
   return true;
 }
 
@@ -48,6 +91,22 @@ bool WorkerThread::WaitForWake(uint32_t ms) {
 
 bool WorkerThread::Stop(uint32_t timeoutMs) {
   if (!started_) return true;
+  {
+    std::lock_guard<std::mutex> g(g_deferredLock);
+    if (deferred_) {
+      // Never launched: nothing runs, nothing to wait for.
+      g_deferred.erase(std::remove(g_deferred.begin(), g_deferred.end(), this), g_deferred.end());
+      g_anyDeferred.store(!g_deferred.empty(), std::memory_order_release);
+      deferred_ = false;
+      started_ = false;
+      stop_.store(true, std::memory_order_release);
+      return true;
+    }
+  }
+  if (!native_) {
+    started_ = false;
+    return true;
+  }
   {
     std::lock_guard<std::mutex> g(mu_);
     stop_.store(true, std::memory_order_release);

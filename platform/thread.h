@@ -28,6 +28,8 @@ class WorkerThread {
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
+  // Inside the platform's load notification (see DeferStarts) the thread is only
+  // registered and begins with the next StartDeferred.
   bool Start(Body body, void* ctx);
   // A wake is remembered until a WaitForWake consumes it, so none is lost.
   void Wake();
@@ -38,6 +40,15 @@ class WorkerThread {
   // (the thread is then left running and detached).
   bool Stop(uint32_t timeoutMs);
   bool Running() const { return started_ && !finished_; }
+  // The body has begun running on its thread.
+  bool Entered() const { return entered_.load(std::memory_order_acquire); }
+
+  // A thread created while the loader lock is held cannot begin before the lock is
+  // released, and one that has not begun when its library is unloaded would start in
+  // unmapped code. So starts made inside the load notification are deferred, and the
+  // library's entry points start them (waiting until each has begun) on first use.
+  static void DeferStarts(bool defer);
+  static void StartDeferred();
 
   struct Native;  // per-platform thread handle
 
@@ -47,7 +58,10 @@ class WorkerThread {
   Body body_ = nullptr;
   void* ctx_ = nullptr;
   std::atomic<bool> stop_{false};
+  bool Launch();
   bool started_ = false;
+  bool deferred_ = false;  // registered, not launched yet
+  std::atomic<bool> entered_{false};
   bool finished_ = false;  // guarded by mu_
   bool woken_ = false;     // guarded by mu_
   std::mutex mu_;

@@ -54,10 +54,12 @@ void FrontMachine::ClearLogs() {
   fs::remove_all(fs::path(Folder() + "frontlogs"), ec);
 }
 
-bool FrontMachine::Load() {
+bool FrontMachine::Load() { return LoadFrom(Folder()); }
+
+bool FrontMachine::LoadFrom(const std::string& folder) {
   Unload();
-  if (!lib_.Open(Folder() + LibraryFileName())) return false;
-  sim_.Open(Folder() + SimFileName());
+  if (!lib_.Open(folder + LibraryFileName())) return false;
+  sim_.Open(folder + SimFileName());
   return true;
 }
 

@@ -69,6 +69,7 @@ class FrontMachine {
   void ClearLogs();
 
   bool Load();  // false when the platform refuses the library
+  bool LoadFrom(const std::string& folder);  // the library (and stand-in) of another folder
   void Unload();
 
   int AddConnect(const std::string& host = "127.0.0.1", int port = 9100, const std::string& branch = "8888",

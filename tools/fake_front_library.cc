@@ -1,7 +1,8 @@
 // A stand-in for the library with scripted answers, for the tool's own tests; loaded by path
 // like the real one. AddConnect answers connection 3 (and raises for the host "raise").
 // Front functions: 1 echoes the request pack; 2 answers as many rows as the request's field
-// "rows" says; 3 answers error -61; 4 raises; 5 answers the connection record it was given.
+// "rows" says; 3 answers error -61; 4 raises; 5 answers the connection record it was given;
+// 6 answers a broken pack.
 // Built once without UniEntry, to stand for a library that lacks an export.
 // Thread-safety: none; the tests call it from one thread.
 #include <cstdio>
@@ -120,6 +121,9 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data,
                  Item(Text(g_last.sBranchNo, sizeof g_last.sBranchNo)) +
                  Item(Text(g_last.sWtfs, sizeof g_last.sWtfs)) + Item(RestIsZero(g_last) ? "yes" : "no"),
              ansBuf, ansSize, ansLen);
+      return 0;
+    case 6:  // one value short
+      Answer(Header(2, 2) + Item("a") + Item("b"), ansBuf, ansSize, ansLen);
       return 0;
     default:
       throw FakeError("UniEntry:前置接口不支持该功能号! 功能号=" + std::to_string(func));

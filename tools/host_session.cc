@@ -61,7 +61,19 @@ bool ReadRequests(const HostOptions& o, std::vector<FrontRequest>& requests, std
   return error.empty();
 }
 
-std::string Raised(const std::exception& e) { return "raised: " + platform::GbkToUtf8(e.what()); }
+// Runs call; false when it raised, which is reported on err.
+template <typename Call>
+bool Guarded(Call call, std::ostream& err) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    err << "raised: " << platform::GbkToUtf8(e.what()) << "\n";
+  } catch (...) {
+    err << "raised: an exception that is no std::exception\n";
+  }
+  return false;
+}
 
 // Prints one answer; returns the exit code it calls for.
 int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostream& out, std::ostream& err) {
@@ -103,18 +115,54 @@ int SendRequest(const FrontLibrary& lib, int conn, const FrontRequest& r, Answer
   std::string pack = BuildRequestPack(r);
   std::vector<char> data(pack.begin(), pack.end());  // the library parses it in place
   int len = 0;
-  int result;
-  try {
-    result = lib.UniEntry(r.function, conn, data.data(), static_cast<int>(data.size()), buf.Data(),
-                          buf.Size(), &len);
-  } catch (const std::exception& e) {
-    err << Raised(e) << "\n";
-    return kBroken;
-  } catch (...) {
-    err << "raised: an exception that is no std::exception\n";
+  int result = 0;
+  bool returned = Guarded([&] {
+    result = lib.UniEntry(r.function, conn, data.data(), static_cast<int>(data.size()), buf.Data(), buf.Size(),
+                          &len);
+  }, err);
+  if (!returned) return kBroken;
+  return ShowAnswer(result, buf.Bytes(), len, buf.Capacity(), out, err);
+}
+
+int Serve(const HostOptions& o, const std::string& path, const TConnectInfo& info,
+          const std::vector<FrontRequest>& requests, std::ostream& out, std::ostream& err) {
+  FrontLibrary lib;
+  std::string problem = lib.Load(path);
+  if (!problem.empty()) {
+    err << problem;
     return kBroken;
   }
-  return ShowAnswer(result, buf.Bytes(), len, buf.Capacity(), out, err);
+
+  int conn = -1;
+  if (!Guarded([&] { conn = lib.AddConnect(info); }, err)) return kBroken;
+  if (conn < 0) {
+    err << "AddConnect returned " << conn << "\n";
+    return kResultFailed;
+  }
+  if (!o.quiet) out << "connection " << conn << " to " << o.host << ":" << o.port << "\n";
+
+  int code = kAllAnswered;
+  if (o.test) {
+    int r = 0;
+    if (!Guarded([&] { r = lib.TestConnect(conn); }, err)) return kBroken;
+    out << "TestConnect: " << r << "\n";
+    if (r != 0) code = kResultFailed;
+  }
+  AnswerBuffer buf;
+  if (!buf.Bytes()) {
+    err << "out of memory for the answer buffer\n";
+    return kBroken;
+  }
+  for (const FrontRequest& r : requests) {
+    if (requests.size() > 1 && !o.quiet) out << "\n> " << r.text << "\n";
+    code = std::max(code, SendRequest(lib, conn, r, buf, out, err));
+  }
+  if (o.close) {
+    int r = 0;
+    if (!Guarded([&] { r = lib.DelConnect(conn); }, err)) return kBroken;
+    if (!o.quiet) out << "DelConnect: " << r << "\n";
+  }
+  return code;
 }
 
 }  // namespace
@@ -131,56 +179,8 @@ int RunHost(const HostOptions& o, std::ostream& out, std::ostream& err) {
   }
 
   std::string path = o.libraryPath.empty() ? platform::ExeFolder() + DefaultLibraryFileName() : o.libraryPath;
-  FrontLibrary lib;
-  problem = lib.Load(path);
-  if (!problem.empty()) {
-    err << problem;
-    return kBroken;
-  }
-
-  int conn;
-  try {
-    conn = lib.AddConnect(info);
-  } catch (const std::exception& e) {
-    err << Raised(e) << "\n";
-    return kBroken;
-  } catch (...) {
-    err << "raised: an exception that is no std::exception\n";
-    return kBroken;
-  }
-  if (conn < 0) {
-    err << "AddConnect returned " << conn << "\n";
-    return kResultFailed;
-  }
-  if (!o.quiet) out << "connection " << conn << " to " << o.host << ":" << o.port << "\n";
-
-  int code = kAllAnswered;
-  try {
-    if (o.test) {
-      int r = lib.TestConnect(conn);
-      out << "TestConnect: " << r << "\n";
-      if (r != 0) code = kResultFailed;
-    }
-    AnswerBuffer buf;
-    if (!buf.Bytes()) {
-      err << "out of memory for the answer buffer\n";
-      return kBroken;
-    }
-    for (const FrontRequest& r : requests) {
-      if (requests.size() > 1 && !o.quiet) out << "\n> " << r.text << "\n";
-      code = std::max(code, SendRequest(lib, conn, r, buf, out, err));
-    }
-    if (o.close) {
-      int r = lib.DelConnect(conn);
-      if (!o.quiet) out << "DelConnect: " << r << "\n";
-    }
-  } catch (const std::exception& e) {
-    err << Raised(e) << "\n";
-    code = kBroken;
-  } catch (...) {
-    err << "raised: an exception that is no std::exception\n";
-    code = kBroken;
-  }
+  int code = Serve(o, path, info, requests, out, err);
+  // Also after a failed start: the library may have logged why.
   if (!o.quiet) out << "library log: " << platform::ExeFolder() << "frontlogs\n";
   return code;
 }

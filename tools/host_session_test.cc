@@ -57,6 +57,7 @@ TEST(HostSession, ResultsAndRaisedErrorsSetTheExitCode) {
   const Case cases[] = {
       {{"3"}, kResultFailed, u8"result -61: 请检查柜台是否已断开!\n", ""},
       {{"4"}, kBroken, "", u8"raised: UniEntry:前置接口不支持该功能号! 功能号=4\n"},
+      {{"6"}, kBroken, "", u8"answer of 21 bytes is no pack: 行、列数与实际不符\n"},
   };
   for (const Case& c : cases) {
     Outcome r = RunWith(Quiet(c.request));

@@ -1,0 +1,79 @@
+#include "host/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/library_context.h"
+#include "platform/platform.h"
+
+namespace zelk {
+namespace {
+
+std::string Dir(const std::string& name) {
+  std::string d = platform::FolderOf(platform::ModulePath()) + "settings_test_" + name + platform::kPathSep;
+  platform::CreateDirs(d);
+  platform::RemoveFile(d + "zelkasyn.ini");
+  return d;
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Settings, DefaultsWithoutAFile) {
+  Settings s = LoadSettings(Dir("none") + "zelkasyn.ini");
+  EXPECT_EQ(s.VersionId, 1);
+  EXPECT_EQ(s.AppName, "marvolen");
+  EXPECT_EQ(s.AppVersion, "2.0");
+  EXPECT_EQ(s.pszFBDM, "9999");
+  EXPECT_EQ(s.DestFBDM, "1001");
+  EXPECT_EQ(s.ConnOutTime, 30);
+  EXPECT_EQ(s.StationType, "1");
+  EXPECT_EQ(s.sSetMac, "[%IP%]_[%MAC%]_[%HD%]");
+  EXPECT_EQ(s.logLevel, 0);
+  EXPECT_TRUE(s.IsReplyed);
+  EXPECT_EQ(s.cipherKey, DefaultCipherKey());
+}
+
+TEST(Settings, ValuesAreReadWithProfileFileRules) {
+  std::string d = Dir("values");
+  Write(d + "zelkasyn.ini",
+        "[set]\nconnouttime=abc\nVerifyServer=2\nAppName = front \nCipherKey=00112233445566\n"
+        "[LOG]\nlogLevel=-1\n");
+  Settings s = LoadSettings(d + "zelkasyn.ini");
+  EXPECT_EQ(s.ConnOutTime, 30);
+  EXPECT_TRUE(s.VerifyServer);
+  EXPECT_EQ(s.AppName, "front");
+  EXPECT_EQ(s.logLevel, -1);
+  EXPECT_EQ(s.cipherKey, (CipherKey{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+
+  Write(d + "zelkasyn.ini", "[Set]\nVerifyServer=0\nCipherKey=xyz\n");
+  Settings t = LoadSettings(d + "zelkasyn.ini");
+  EXPECT_FALSE(t.VerifyServer);
+  EXPECT_FALSE(t.cipherKeyValid);
+  EXPECT_EQ(t.cipherKey, DefaultCipherKey());
+}
+
+TEST(Settings, TheLibraryFolderWinsOverTheExecutableFolder) {
+  std::string lib = Dir("lib"), exe = Dir("exe");
+  EXPECT_EQ(SettingsPath(lib, exe), exe + "zelkasyn.ini");
+  Write(exe + "zelkasyn.ini", "[Set]\nVersionId=0\n");
+  EXPECT_EQ(SettingsPath(lib, exe), exe + "zelkasyn.ini");
+  Write(lib + "zelkasyn.ini", "[Set]\nVersionId=2\n");
+  EXPECT_EQ(SettingsPath(lib, exe), lib + "zelkasyn.ini");
+  EXPECT_EQ(LoadSettings(SettingsPath(lib, exe)).VersionId, 2);
+}
+
+TEST(LogFilePrefix, NamesTheLibraryAndItsFolderBelowTheExecutable) {
+  auto path = [](std::string p) {
+    for (char& c : p)
+      if (c == '/') c = platform::kPathSep;
+    return p;
+  };
+  EXPECT_EQ(LogFilePrefix(path("C:/Front/plug/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asynplug_");
+  EXPECT_EQ(LogFilePrefix(path("C:/Front/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asyn_");
+  EXPECT_EQ(LogFilePrefix(path("/opt/x/i_zelk_asyn.so"), path("/usr/bin/")), "i_zelk_asyn_");
+  EXPECT_EQ(LogFilePrefix(path("/f/a/b/i_zelk_asyn.so"), path("/f/")), "i_zelk_asynab_");
+}
+
+}  // namespace
+}  // namespace zelk
