@@ -63,10 +63,12 @@ TEST(FormatDateTime, ReadsMAfterAnHourAsMinutes) {
 }
 
 TEST(FormatDateTime, WritesEnglishMonthAndDayNames) {
-  ExpectAll(kMorning, {{"mmm mmmm", "Jan January"}, {"ddd dddd", "Fri Friday"},
-                       {"aaa aaaa", "Fri Friday"}, {"MMMMM", "January"}});
-  ExpectAll(kAfternoon, {{"ddd, d mmm yyyy", "Sun, 17 Mar 2024"}, {"dddd", "Sunday"},
-                         {"mmmm", "March"}});
+  ExpectAll(kMorning, {{"mmm mmmm", "Jan January"},
+                       {"ddd dddd", "Fri Friday"},
+                       {"aaa aaaa", "Fri Friday"},
+                       {"MMMMM", "January"}});
+  ExpectAll(kAfternoon,
+            {{"ddd, d mmm yyyy", "Sun, 17 Mar 2024"}, {"dddd", "Sunday"}, {"mmmm", "March"}});
 }
 
 TEST(FormatDateTime, AmPmMarkersKeepTheirCaseAndSwitchToTwelveHours) {
@@ -98,9 +100,9 @@ TEST(FormatDateTime, CopiesQuotedAndOtherText) {
 }
 
 TEST(FormatDateTime, CopiesTwoByteCharactersWhole) {
-  // GBK 0xB0 0x6D: its second byte is the letter m and must not become the month.
-  ExpectAll(kMorning, {{"yyyy\xB0\x6D" "dd", "2024\xB0\x6D" "05"},
-                       {"'\xB0\x27'yyyy", "\xB0\x27" "2024"}});
+  // GBK 0xB0 0x6D: its second byte is the letter m and must not become the month;
+  // 0xB0 0x27 holds a quote that does not end the quoted text.
+  ExpectAll(kMorning, {{"yyyy\xB0mdd", "2024\xB0m05"}, {"'\xB0''yyyy", "\xB0'2024"}});
   ExpectAll(kMorning, {{"yyyy年mm月dd日", "2024年01月05日"}});
 }
 
@@ -116,8 +118,11 @@ TEST(FormatDateTime, SeparatorsComeFromTheLocale) {
 }
 
 TEST(FormatDateTime, EmptyPatternGivesShortDateAndLongTime) {
-  ExpectAll(kMorning, {{"", "2024-01-05 09:07:03"}, {"c", "2024-01-05 09:07:03"},
-                       {"ddddd", "2024-01-05"}, {"t", "09:07"}, {"tt", "09:07:03"}});
+  ExpectAll(kMorning, {{"", "2024-01-05 09:07:03"},
+                       {"c", "2024-01-05 09:07:03"},
+                       {"ddddd", "2024-01-05"},
+                       {"t", "09:07"},
+                       {"tt", "09:07:03"}});
   // Milliseconds alone do not count as a time of day.
   ExpectAll(EncodeDateTime(2024, 1, 5, 0, 0, 0, 0), {{"", "2024-01-05"}});
   ExpectAll(EncodeDateTime(2024, 1, 5, 0, 0, 0, 500), {{"", "2024-01-05"}});

@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
+#include "log/write_log.h"
 #include "mapping/mapping_file.h"
 #include "mapping/mapping_tables.h"
 #include "mapping/request_rules.h"
@@ -53,22 +54,28 @@ void EvaluateMap(MappingTables& t, const TFieldMapList* map) {
   if (map == nullptr) return;
   for (const TFieldMapRec& r : *map) {
     try {
-      (void)GetFiledByConfig(t, Request(), r.sKWField, r.sDefaultValue, r.sDic, r.sNotNull, r.sComStr);
+      (void)GetFiledByConfig(t, Request(), r.sKWField, r.sDefaultValue, r.sDic, r.sNotNull,
+                             r.sComStr);
     } catch (const Error&) {
     }
   }
 }
 
 // Section names of the forms Prefix + F + "_" + C, straight from the text's header lines.
+// Every miss reads the file again, so a run visits a bounded number of sections and routes.
+constexpr int kMaxVisits = 12;
+
 void VisitSections(MappingTables& t, const std::string& text) {
   size_t pos = 0;
-  while (pos < text.size()) {
+  int visits = 0;
+  while (pos < text.size() && visits < kMaxVisits) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string line = Trim(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.size() < 2 || line[0] != '[') continue;
     const std::string name = Trim(GetSplitField(line.substr(1), 0, ']'));
+    ++visits;
     for (const char* prefix : {"RequestFields_", "AnswerFields_"}) {
       const std::string p = prefix;
       if (name.compare(0, p.size(), p) != 0) continue;
@@ -79,11 +86,18 @@ void VisitSections(MappingTables& t, const std::string& text) {
       EvaluateMap(t, GetFieldList(t, f, c, p == "AnswerFields_"));
     }
     const std::string list = "AnswerFieldList_";
-    if (name.compare(0, list.size(), list) == 0) (void)GetAnswerFieldList(t, name.substr(list.size()));
+    if (name.compare(0, list.size(), list) == 0)
+      (void)GetAnswerFieldList(t, name.substr(list.size()));
   }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Log texts are dropped: kept ones would pile up across runs and look like leaks.
+  InstallLogWriter(nullptr);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -94,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadMappingFile(t);
 
   VisitSections(t, text);
-  for (int i = 0; i < t.lstFuncNo.Count(); ++i) {
+  for (int i = 0; i < t.lstFuncNo.Count() && i < kMaxVisits; ++i) {
     int32_t f = 0;
     if (!TryStrToInt(t.lstFuncNo.Items(i)->Key_, f)) continue;
     try {

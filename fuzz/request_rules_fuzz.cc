@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "log/write_log.h"
 #include "mapping/dictionary.h"
 #include "mapping/mapping_tables.h"
 #include "mapping/request_rules.h"
@@ -62,6 +63,12 @@ std::string Name(FuzzedDataProvider& in) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Log texts are dropped: kept ones would pile up across runs and look like leaks.
+  InstallLogWriter(nullptr);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);

@@ -53,8 +53,8 @@ TEST(DictConvert2Gt, TranslatesThroughEntryFieldValueAddDicFieldAndDefault) {
   const std::vector<Case> cases = {
       {"exchange_type", "1", {}, "SH"},
       {"exchange_type", "3", {}, "未经转化的数据字典:exchange_type,3"},
-      {"market", "8", {}, ""},  // NULL
-      {"market", "7", {}, ""},  // NIL
+      {"market", "8", {}, ""},       // NULL
+      {"market", "7", {}, ""},       // NIL
       {"market", "9", {}, "error"},  // for the request rule to refuse
       {"Market", "1", {}, "未经转化的数据字典:Market,1"},
       // bs: FieldValue=stock_code, AddDicField=entrust_bs, bs,5,1=SH5, default=DEF.
@@ -101,9 +101,9 @@ TEST(DictConvert2KW, TranslatesAndNeverFails) {
   };
   const std::vector<KwCase> cases = {
       {&*answer, &*front, "status", "0", "NEW"},
-      {&*answer, &*front, "status", "N", "NULL"},  // kept as the four letters
-      {&*answer, &*front, "status", "5", "Txt"},   // FieldValue from the answer row
-      {&*bare, &*front, "status", "7", "X"},       // 2#entrust_bs from the front request
+      {&*answer, &*front, "status", "N", "NULL"},   // kept as the four letters
+      {&*answer, &*front, "status", "5", "Txt"},    // FieldValue from the answer row
+      {&*bare, &*front, "status", "7", "X"},        // 2#entrust_bs from the front request
       {&*bare, nullptr, "status", "7", "UNKNOWN"},  // no front request: x is empty
       {&*bare, &*front, "status", "5", "UNKNOWN"},
       {&*answer, &*front, "market", "1", "SH"},  // AddDicField read in the answer row

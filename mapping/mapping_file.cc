@@ -97,8 +97,8 @@ void LoadMappingFile(MappingTables& t) {
   }
 }
 
-const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
-                                  bool answer) {
+const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
+                                  const std::string& counterFuncId, bool answer) {
   const std::string section = std::string(answer ? "AnswerFields_" : "RequestFields_") +
                               std::to_string(frontFuncNo) + "_" + counterFuncId;
   {
@@ -132,7 +132,8 @@ const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& 
     list->reserve(entries.size());
     for (const IniEntry& e : entries) {
       const std::string value = ShortValue(e);
-      list->push_back({CutAnswerField(Trim(e.key)), CutAnswerField(GetSplitFieldTrim(value, 0, '|')),
+      list->push_back({CutAnswerField(Trim(e.key)),
+                       CutAnswerField(GetSplitFieldTrim(value, 0, '|')),
                        CutAnswerField(GetSplitFieldTrim(value, 1, '|'))});
     }
   }

@@ -69,7 +69,7 @@ TEST(LoadMappingFile, StoresFunctionNoItemsUpToTheFirstEmptyOneAndCutsThem) {
       {"502", 0, 0, "a", "1"},  // a^1||b^2: the empty item 1 ends the scan
       {"502", 0, 1, "", ""},
       {"503", 1, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "123456789012345"},
-      {"503", 1, 1, "x", "1"},  // a second "^" ends the default
+      {"503", 1, 1, "x", "1"},      // a second "^" ends the default
       {"504", 0, 0, "700504", ""},  // the value ends at a second "="
       {"305", 0, 0, "", ""},        // empty value
   };
@@ -140,8 +140,8 @@ TEST(LoadMappingFile, MissingOrJunkFileLeavesTablesEmptyWithoutFailing) {
   EXPECT_EQ(GetFieldList(missing, 301, "700001", false), nullptr);
   EXPECT_EQ(GetAnswerFieldList(missing, "700001"), nullptr);
 
-  std::string junk = std::string("\xFF\xFE\x00\x01", 4) +
-                     "[FunctionNo\n[FunctionNo]\nno equals sign\n=700001\n";
+  std::string junk =
+      std::string("\xFF\xFE\x00\x01", 4) + "[FunctionNo\n[FunctionNo]\nno equals sign\n=700001\n";
   junk += std::string(5000, '|') + "=" + std::string(5000, '^') + "\n";
   junk += "[Dict2GT\n]\n[RequestFields_1_2]\n||||=||||||||||\n\x81=\x81\x7C\xFE\n";
   MappingText text(junk);
@@ -164,12 +164,13 @@ TEST(GetFieldList, ReadsRequestEntriesTrimmedAndCut) {
   };
   const std::vector<Case> cases = {
       {0, "FID_CONST", 9201, "3", "", "0", "", "1", ""},
-      {5, "FID_SELECT", 9206, "3", "<SELECT>1=stock_code,2=bond_code", "NONE", "exchange_type", "", ""},
+      {5, "FID_SELECT", 9206, "3", "<SELECT>1=stock_code,2=bond_code", "NONE", "exchange_type", "",
+       ""},
       {10, "FID_COND", 9211, "3", "1,stock_code,bond_code", "0,X", "", "", "0,"},
       {17, "FID_NOCODE", 0, "x", "stock_code", "", "", "", ""},
       {18, "FID_PADDED", 9218, "1", "stock_code", "0", "", "", ""},
-      {19, "FID_THIS_NAME_IS_LONGER_THAN_SIXTY_THREE_CHARACTERS_AND_THEREFO", 9219, "3", "stock_code",
-       "", "", "", ""},
+      {19, "FID_THIS_NAME_IS_LONGER_THAN_SIXTY_THREE_CHARACTERS_AND_THEREFO", 9219, "3",
+       "stock_code", "", "", "", ""},
   };
   for (const Case& c : cases) {
     const TFieldMapRec& r = (*list)[c.index];
@@ -186,8 +187,8 @@ TEST(GetFieldList, ReadsRequestEntriesTrimmedAndCut) {
 
 TEST(GetFieldList, CutsEveryItemToItsWidth) {
   const std::string x(200, 'x');
-  MappingText text("[AnswerFields_9_9]\n" + x + "|12345678901|" + x + "=" + x + "|" + x + "|" + x + "|" + x +
-                   "|" + x + "|" + x + "\n");
+  MappingText text("[AnswerFields_9_9]\n" + x + "|12345678901|" + x + "=" + x + "|" + x + "|" + x +
+                   "|" + x + "|" + x + "|" + x + "\n");
   auto t = text.Load();
   const TFieldMapList* list = GetFieldList(*t, 9, "9", true);
   ASSERT_NE(list, nullptr);
@@ -258,9 +259,9 @@ TEST(GetAnswerFieldList, ReadsNameTypeAndCodeOfTheShortValue) {
   };
   const std::vector<Case> expected = {{"FID_ALPHA", "3", "9105"},
                                       {"FID_BETA", "1", "9106"},
-                                      {"FID_PRICE", "2", "9107"},   // item 2 ignored
-                                      {"FID_STATUS", "", "9108"},   // ends at the second "="
-                                      {"FID_BS", "x", "9109"}};     // trimmed
+                                      {"FID_PRICE", "2", "9107"},  // item 2 ignored
+                                      {"FID_STATUS", "", "9108"},  // ends at the second "="
+                                      {"FID_BS", "x", "9109"}};    // trimmed
   ASSERT_EQ(list->size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ((*list)[i].sName, expected[i].name) << i;

@@ -259,14 +259,16 @@ std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std
   if (trimmed.empty()) return def;
   if (trimmed == "<FORMATDATETIME>") return FormatDateTime(def, Now());
   if (trimmed == "<INTTODATE>") return IntToDate(request, dic, def);
-  if (rule.find("<VALUES>") != std::string::npos) return ValuesRule(request, rule, def, dic, notNull);
+  if (rule.find("<VALUES>") != std::string::npos)
+    return ValuesRule(request, rule, def, dic, notNull);
   if (rule == "<WTFS>") return std::string();
   if (StartsWith(rule, "<SELECT>")) return SelectRule(request, rule, def, dic);
   if (StartsWith(rule, "<ISNULL>")) return IsNullRule(request, rule, def, dic);
   if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
   if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
   if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
-  if (("," + rule).find(",1,") != std::string::npos) return ConditionalRule(request, rule, def, list);
+  if (("," + rule).find(",1,") != std::string::npos)
+    return ConditionalRule(request, rule, def, list);
   return ListRule(t, request, rule, def, dic, notNull);
 }
 

@@ -39,8 +39,8 @@ class RequestRules : public ::testing::Test {
   std::string Eval(const Rule& r, const Fields& fields) {
     Request request(fields);
     std::string v;
-    const std::string error =
-        ErrorOf([&] { v = GetFiledByConfig(*t, *request, r.rule, r.def, r.dic, r.notNull, r.list); });
+    const std::string error = ErrorOf(
+        [&] { v = GetFiledByConfig(*t, *request, r.rule, r.def, r.dic, r.notNull, r.list); });
     return error == "(no error)" ? v : error;
   }
 
@@ -110,7 +110,9 @@ TEST_F(RequestRules, SelectTakesTheFieldOfTheMatchingPair) {
       {r, with("3"), "NONE"},                 // no pair names the value
       {r, with(""), "NONE"},
       {r, both, "NONE"},
-      {{"<SELECT> 1 = stock_code , 2= bond_code ", "NONE", "exchange_type", "", ""}, with("2"), "110"},
+      {{"<SELECT> 1 = stock_code , 2= bond_code ", "NONE", "exchange_type", "", ""},
+       with("2"),
+       "110"},
       {{"<SELECT>1=stock_code,,2=bond_code", "NONE", "exchange_type", "", ""}, with("2"), "NONE"},
       {{"<SELECT>", "NONE", "exchange_type", "", ""}, with("1"), "NONE"},
       {{"<SELECT>1=padded", "NONE", "exchange_type", "", ""},
@@ -145,11 +147,13 @@ TEST_F(RequestRules, GetColTakesOnePieceAtTheSeparator) {
   ExpectAll({
       {{"<GETCOL>code", "D", ",1", "", ""}, {{"code", "A,B,C"}}, "B"},
       {{"<GETCOL>code", "D", "|,2", "", ""}, {{"code", "A|B|C"}}, "C"},
-      {{"<GETCOL>code", "D", " ,0", "", ""}, {{"code", " A ,B"}}, "A "},  // blank: ","; untrimmed piece
+      {{"<GETCOL>code", "D", " ,0", "", ""},
+       {{"code", " A ,B"}},
+       "A "},  // blank: ","; untrimmed piece
       {{"<GETCOL>code", "D", ",5", "", ""}, {{"code", "A,B,C"}}, ""},
       {{"<GETCOL>code", "D", ",1", "", ""}, {}, "D"},
       // A GBK character whose second byte is "|" splits there, as every split does.
-      {{"<GETCOL>code", "D", "|,1", "", ""}, {{"code", "\x81\x7C" "B"}}, "B"},
+      {{"<GETCOL>code", "D", "|,1", "", ""}, {{"code", "\x81|B"}}, "B"},
   });
 }
 
@@ -170,7 +174,9 @@ TEST_F(RequestRules, ArithmeticEvaluatesTheDicExpression) {
       {{"<ARITHMETIC>", "", "entrust_amount*#2+price", "", ""},
        {{"entrust_amount", "100"}, {"price", "1.5"}},
        "201.5"},
-      {{"<ARITHMETIC>", "", "#10/#0", "", ""}, {}, "sFieldValue:0:sField:#0,Floating point division by zero"},
+      {{"<ARITHMETIC>", "", "#10/#0", "", ""},
+       {},
+       "sFieldValue:0:sField:#0,Floating point division by zero"},
       {{"<ARITHMETIC>", "", "-#1", "", ""}, {}, "sFieldValue::sField:,Empty operand"},
   });
 }
@@ -180,11 +186,15 @@ TEST_F(RequestRules, ConditionalFormTestsTheFirstFieldAgainstTheList) {
   ExpectAll({
       {r, {{"stock_code", "600000"}, {"bond_code", " 110 "}}, "110"},
       {r, {{"stock_code", "0"}, {"bond_code", "110"}}, "X"},
-      {r, {{"stock_code", " "}, {"bond_code", "110"}}, "X"},  // an empty value matches the empty item
-      {r, {{"bond_code", "110"}}, "X"},                      // absent: d0, which is listed
-      {r, {{"stock_code", "600000"}}, "X"},                  // second field absent: d1
+      {r,
+       {{"stock_code", " "}, {"bond_code", "110"}},
+       "X"},                                 // an empty value matches the empty item
+      {r, {{"bond_code", "110"}}, "X"},      // absent: d0, which is listed
+      {r, {{"stock_code", "600000"}}, "X"},  // second field absent: d1
       {{"1,stock_code,bond_code", "9,X", "", "", "0"}, {{"bond_code", "110"}}, "110"},
-      {{"1,stock_code,bond_code", "0,X", "", "", "0"}, {{"stock_code", ""}, {"bond_code", "110"}}, "110"},
+      {{"1,stock_code,bond_code", "0,X", "", "", "0"},
+       {{"stock_code", ""}, {"bond_code", "110"}},
+       "110"},
   });
 }
 
@@ -205,9 +215,12 @@ TEST_F(RequestRules, ListFormTranslatesThroughDict2GT) {
   ExpectAll({
       {{"exchange_type", "1", "exchange_type", "", ""}, {}, "SH"},
       {{"exchange_type", "1", "exchange_type", "", ""}, {{"exchange_type", "2"}}, "SZ"},
-      {{"exchange_type", "1", "exchange_type", "", ""}, {{"exchange_type", "3"}},
+      {{"exchange_type", "1", "exchange_type", "", ""},
+       {{"exchange_type", "3"}},
        "未经转化的数据字典:exchange_type,3"},
-      {{"market", "", "market", "", ""}, {{"market", "9"}}, "字段[market,]数据字典名[market]内容[9]不支持进行转换"},
+      {{"market", "", "market", "", ""},
+       {{"market", "9"}},
+       "字段[market,]数据字典名[market]内容[9]不支持进行转换"},
       {{"market", "", "market", "", ""}, {{"market", "8"}}, ""},
       {{"market", "", "market", "1", ""}, {{"market", "8"}}, "字段(market,)转换失败！"},
       {{"market", "", "  ", "", ""}, {{"market", "9"}}, "9"},
@@ -268,8 +281,8 @@ TEST(EvalArithmetic, ComputesLeftToRightFromFieldsAndLiterals) {
 // evaluates it.
 class WorkedExampleRequest : public ::testing::Test {
  protected:
-  std::vector<std::string> Values(const std::string& fixture, int frontFuncNo, const std::string& id,
-                                  const Fields& fields) {
+  std::vector<std::string> Values(const std::string& fixture, int frontFuncNo,
+                                  const std::string& id, const Fields& fields) {
     auto t = LoadFixture(fixture);
     const TFieldMapList* map = GetFieldList(*t, frontFuncNo, id, false);
     std::vector<std::string> values;
@@ -277,8 +290,10 @@ class WorkedExampleRequest : public ::testing::Test {
     Request request(fields);
     for (const TFieldMapRec& r : *map) {
       std::string v;
-      const std::string error = ErrorOf(
-          [&] { v = GetFiledByConfig(*t, *request, r.sKWField, r.sDefaultValue, r.sDic, r.sNotNull, r.sComStr); });
+      const std::string error = ErrorOf([&] {
+        v = GetFiledByConfig(*t, *request, r.sKWField, r.sDefaultValue, r.sDic, r.sNotNull,
+                             r.sComStr);
+      });
       values.push_back(std::string(r.sFieldName) + "=" + (error == "(no error)" ? v : error));
     }
     return values;
@@ -291,26 +306,27 @@ TEST_F(WorkedExampleRequest, FillsEveryCounterField) {
   const std::vector<std::string> expected = {"FID_ALPHA=10001", "FID_BETA=0", "FID_GAMMA=SH",
                                              "FID_DELTA=" + today};
   EXPECT_EQ(Values("worked_example.KWFront", 301, "700001", {{"fund_account", "10001"}}), expected);
-  const std::vector<std::string> explicitValues = {"FID_ALPHA=10001", "FID_BETA=300", "FID_GAMMA=SZ",
-                                                   "FID_DELTA=" + today};
+  const std::vector<std::string> explicitValues = {"FID_ALPHA=10001", "FID_BETA=300",
+                                                   "FID_GAMMA=SZ", "FID_DELTA=" + today};
   EXPECT_EQ(Values("worked_example.KWFront", 301, "700001",
                    {{"fund_account", "10001"}, {"entrust_amount", "300"}, {"exchange_type", "2"}}),
             explicitValues);
 }
 
 TEST_F(WorkedExampleRequest, RefusesAnEmptyFundAccount) {
-  const std::vector<std::string> v =
-      Values("worked_example.KWFront", 301, "700001", {{"fund_account", " "}, {"exchange_type", "1"}});
+  const std::vector<std::string> v = Values("worked_example.KWFront", 301, "700001",
+                                            {{"fund_account", " "}, {"exchange_type", "1"}});
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0], "FID_ALPHA=字段(fund_account,)转换失败！");
   EXPECT_EQ(v[2], "FID_GAMMA=SH");
 }
 
 TEST_F(WorkedExampleRequest, EveryRuleFormOfTheFullFileHasItsValue) {
-  const Fields request = {{"trade_date", "20240131"}, {"entrust_bs", "9"},     {"exchange_type", "1"},
-                          {"stock_code", "600000"},   {"bond_code", "110"},    {"price", "12.3456"},
-                          {"code_list", "A,B,C"},     {"entrust_amount", "100"}, {"fund_account", "10001"},
-                          {"branch_no", ""},          {"password", "secret"},  {"position_str", "7"}};
+  const Fields request = {
+      {"trade_date", "20240131"}, {"entrust_bs", "9"},       {"exchange_type", "1"},
+      {"stock_code", "600000"},   {"bond_code", "110"},      {"price", "12.3456"},
+      {"code_list", "A,B,C"},     {"entrust_amount", "100"}, {"fund_account", "10001"},
+      {"branch_no", ""},          {"password", "secret"},    {"position_str", "7"}};
   const std::vector<std::string> expected = {
       "FID_CONST=0",
       "FID_DATE=" + today,

@@ -75,14 +75,15 @@ TEST(GetFuncID, BuildsTheCombinationKeyAsWritten) {
       "302=<SP>exchange_type^|entrust_bs^1\n302,,1=700020\n302,1,1,1=700030\n302,A,1=700040 |x\n"
       "304=<SP>stock_code^0|<SP>market^\n304,600000,SH=700050\n304,<ELSE>=700011\n");
   auto t = text.Load();
-  ExpectAll(*t, {
-                    {302, {{"entrust_bs", "1"}}, "700020"},                      // empty default
-                    {302, {{"exchange_type", "1,1"}, {"entrust_bs", "1"}}, "700030"},  // more parts
-                    {302, {{"Exchange_Type", "A"}}, "700020"},  // names match with exact case
-                    {302, {{"exchange_type", "A"}}, "700040 "},  // the id as stored
-                    {304, {{"stock_code", "600000"}, {"market", "SH"}}, "700050"},  // "<SP>" dropped
-                    {304, {{"stock_code", "600000"}}, "700011"},
-                });
+  ExpectAll(*t,
+            {
+                {302, {{"entrust_bs", "1"}}, "700020"},                            // empty default
+                {302, {{"exchange_type", "1,1"}, {"entrust_bs", "1"}}, "700030"},  // more parts
+                {302, {{"Exchange_Type", "A"}}, "700020"},   // names match with exact case
+                {302, {{"exchange_type", "A"}}, "700040 "},  // the id as stored
+                {304, {{"stock_code", "600000"}, {"market", "SH"}}, "700050"},  // "<SP>" dropped
+                {304, {{"stock_code", "600000"}}, "700011"},
+            });
 }
 
 TEST(GetFuncID, PlainEntryWinsOverFallbackUnlessEmpty) {

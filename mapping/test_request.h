@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -54,7 +55,8 @@ class Request {
 };
 
 // Tables that read folder + name as their mapping file, loaded the way start-up does.
-inline std::unique_ptr<MappingTables> LoadTables(const std::string& folder, const std::string& name) {
+inline std::unique_ptr<MappingTables> LoadTables(const std::string& folder,
+                                                 const std::string& name) {
   auto t = std::make_unique<MappingTables>();
   t->ExeFolder = folder;
   t->FileName = folder + name;
@@ -62,7 +64,9 @@ inline std::unique_ptr<MappingTables> LoadTables(const std::string& folder, cons
   return t;
 }
 
-inline std::string Fixture(const std::string& name) { return std::string(ZELK_MAPPING_TESTDATA) + name; }
+inline std::string Fixture(const std::string& name) {
+  return std::string(ZELK_MAPPING_TESTDATA) + name;
+}
 
 inline std::unique_ptr<MappingTables> LoadFixture(const std::string& name) {
   return LoadTables(ZELK_MAPPING_TESTDATA, name);
@@ -77,7 +81,10 @@ class MappingText {
     platform::CreateDirs(folder_);
     Write(text);
   }
-  ~MappingText() { platform::RemoveFile(Path()); }
+  ~MappingText() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
   MappingText(const MappingText&) = delete;
   MappingText& operator=(const MappingText&) = delete;
 
@@ -114,7 +121,11 @@ class RequestLogCapture {
       Open();
     }
   }
-  ~RequestLogCapture() { Finish(); }
+  ~RequestLogCapture() {
+    Finish();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   RequestLogCapture(const RequestLogCapture&) = delete;
   RequestLogCapture& operator=(const RequestLogCapture&) = delete;
 
