@@ -10,7 +10,7 @@ cd "$ZELK_ROOT"
 . "$ZELK_ROOT/scripts/wine-env.sh"
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(linux linux-asan linux-tsan windows fuzz)
+[ ${#presets[@]} -eq 0 ] && presets=(linux linux-asan linux-tsan fuzz windows)
 jobs="$(nproc)"
 fuzz_seconds="${ZELK_FUZZ_SECONDS:-20}"
 status=0
@@ -18,21 +18,28 @@ status=0
 run_preset() {
   local p=$1
   echo "==== $p ===="
-  cmake --preset "$p" >/dev/null
-  cmake --build --preset "$p" -j "$jobs"
+  cmake --preset "$p" >/dev/null || return 1
+  cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = fuzz ]; then
-    local corpus="$ZELK_ROOT/build/fuzz/corpus"
+    local corpus="$ZELK_ROOT/build/fuzz/corpus" rc=0 f name
     for f in "$ZELK_ROOT"/build/fuzz/bin/*_fuzz; do
       [ -x "$f" ] || continue
-      mkdir -p "$corpus/$(basename "$f")"
-      echo "fuzzing $(basename "$f") for ${fuzz_seconds}s"
-      "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-        "$corpus/$(basename "$f")" 2>&1 | tail -n 2
+      name=$(basename "$f")
+      mkdir -p "$corpus/$name"
+      echo "fuzzing $name for ${fuzz_seconds}s"
+      if ! "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+          -artifact_prefix="$ZELK_ROOT/build/fuzz/$name-" "$corpus/$name" \
+          >"$ZELK_ROOT/build/fuzz/$name.log" 2>&1; then
+        tail -n 40 "$ZELK_ROOT/build/fuzz/$name.log"
+        rc=1
+      else
+        tail -n 1 "$ZELK_ROOT/build/fuzz/$name.log"
+      fi
     done
-    return
+    return $rc
   fi
-  [ "$p" = windows ] && wine_start
-  ctest --preset "$p" -j "$jobs"
+  if [ "$p" = windows ]; then wine_start; fi
+  ctest --preset "$p" -j "$jobs" || return 1
 }
 
 trap wine_stop EXIT
