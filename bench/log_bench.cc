@@ -25,15 +25,15 @@ namespace fs = std::filesystem;
 
 // A typical line of the library: a step, some numbers, a customer.
 const std::string kLine = "UniEntry 功能号:301 连接:0 客户号:1234567890 应答:12行 耗时:15ms";
-// Lines per thread between two drains: inside both queues, so neither caller ever blocks
-// or drops.
-constexpr int kBatch = 10000;
+// Lines of all threads between two drains: inside both queues, so neither caller ever
+// blocks or drops. Large, as our writer looks at its queue only every 100 ms when idle.
+constexpr int kBatch = 90000;
 constexpr int kThroughputLines = 100000;  // the writer's queue limit
 
 fs::path ScratchFolder(const std::string& tag) {
   static int serial = 0;
-  fs::path p = fs::temp_directory_path() /
-               ("zelk_log_bench_" + tag + "_" + std::to_string(++serial));
+  fs::path p =
+      fs::temp_directory_path() / ("zelk_log_bench_" + tag + "_" + std::to_string(++serial));
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -77,7 +77,8 @@ struct Spdlog {
   void Open(const std::string& tag, size_t queue) {
     Dir = ScratchFolder(tag);
     Pool = std::make_shared<spdlog::details::thread_pool>(queue, 1);
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>((Dir / "spd.log").string(), true);
+    auto sink =
+        std::make_shared<spdlog::sinks::basic_file_sink_mt>((Dir / "spd.log").string(), true);
     Logger = std::make_shared<spdlog::async_logger>("bench", sink, Pool,
                                                     spdlog::async_overflow_policy::block);
     Logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
@@ -99,7 +100,7 @@ L& Shared() {
 
 template <typename L>
 void OpenShared(const benchmark::State&) {
-  Shared<L>().Open("call", 8 * kBatch);
+  Shared<L>().Open("call", kBatch + 10000);
 }
 
 template <typename L>
@@ -111,10 +112,11 @@ void CloseShared(const benchmark::State&) {
 template <typename L>
 void BM_Call(benchmark::State& state) {
   L& l = Shared<L>();
+  const int batch = kBatch / state.threads();
   int n = 0;
   for (auto _ : state) {
     l.Log();
-    if (++n == kBatch) {
+    if (++n == batch) {
       n = 0;
       state.PauseTiming();
       while (l.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -146,10 +148,30 @@ void BM_Throughput(benchmark::State& state) {
   state.counters["lines_per_s"] = lines / seconds;
 }
 
-BENCHMARK_TEMPLATE(BM_Call, Ours)->Name("call/ours")->Setup(OpenShared<Ours>)->Teardown(CloseShared<Ours>)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Call, Spdlog)->Name("call/spdlog")->Setup(OpenShared<Spdlog>)->Teardown(CloseShared<Spdlog>)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Throughput, Ours)->Name("throughput/ours")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Throughput, Spdlog)->Name("throughput/spdlog")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Call, Ours)
+    ->Name("call/ours")
+    ->Setup(OpenShared<Ours>)
+    ->Teardown(CloseShared<Ours>)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Call, Spdlog)
+    ->Name("call/spdlog")
+    ->Setup(OpenShared<Spdlog>)
+    ->Teardown(CloseShared<Spdlog>)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, Ours)
+    ->Name("throughput/ours")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Throughput, Spdlog)
+    ->Name("throughput/spdlog")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps every run so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

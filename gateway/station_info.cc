@@ -1,5 +1,7 @@
 #include "gateway/station_info.h"
 
+#include <cstring>
+
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
@@ -8,14 +10,36 @@ namespace zelk {
 
 namespace {
 
+bool SameAsciiText(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The column FieldByName would find. Most requests lack some station columns, and a raised
+// lookup costs more than the rest of the station text, on every request.
+bool HasColumn(const TUnpackSection& s, const char* name) {
+  const size_t len = std::strlen(name);
+  for (int32_t c = 0; c < s.Cols() && c < s.FieldCount(); ++c) {
+    const TField& f = s.Name(c);
+    if (f.Len == len && (s.CaseSensitive ? std::memcmp(f.Value, name, len) == 0 : SameAsciiText(f.Value, name, len)))
+      return true;
+  }
+  return false;
+}
+
 // FieldByName that reads a missing column as empty.
 std::string FieldOrEmpty(TUnpackSection& s, const char* name, bool* missing = nullptr) {
   try {
-    return s.FieldByName(name).AsString();
+    if (HasColumn(s, name)) return s.FieldByName(name).AsString();
   } catch (const Error&) {
-    if (missing) *missing = true;
-    return "";
   }
+  if (missing) *missing = true;
+  return "";
 }
 
 std::string ReplaceAllIn(std::string text, const std::string& tag, const std::string& value) {
@@ -36,11 +60,6 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
   TUnpackSection& s = request.Section(0);
   if (type >= 20) return ReplaceAll(ExpandStationTemplate(request, settings.sSetMac, 255), "|", ",");
 
-  const std::string ip = FieldOrEmpty(s, "vc_entrust_ip");
-  const std::string mac = FieldOrEmpty(s, "vc_entrust_station");
-  const std::string hd = FieldOrEmpty(s, "vc_entrust_dkid");
-  const std::string co = FieldOrEmpty(s, "vc_entrust_co");
-  const std::string ext = FieldOrEmpty(s, "vc_entrust_site_ext");
   if (settings.StationType == "1") {
     bool missing = false;
     std::string ip1 = FieldOrEmpty(s, "vc_entrust_ip", &missing);
@@ -49,6 +68,11 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
     return "IP:" + ip1 + "," + "MAC:" + mac1;
   }
   if (settings.StationType == "2") {
+    const std::string ip = FieldOrEmpty(s, "vc_entrust_ip");
+    const std::string mac = FieldOrEmpty(s, "vc_entrust_station");
+    const std::string hd = FieldOrEmpty(s, "vc_entrust_dkid");
+    const std::string co = FieldOrEmpty(s, "vc_entrust_co");
+    const std::string ext = FieldOrEmpty(s, "vc_entrust_site_ext");
     std::string r = settings.sSetMac;
     r = ReplaceAllIn(r, "%IP%", ip);
     r = ReplaceAllIn(r, "%MAC%", mac);

@@ -54,6 +54,13 @@ TEST(StationInfo, SimpleFormIsEmptyWithoutTheMacField) {
   EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "");
 }
 
+TEST(StationInfo, ColumnNamesFollowTheReadersCaseRule) {
+  Request r(Fields{{"VC_Entrust_IP", "10.0.0.5"}, {"vc_entrust_STATION", "AA"}});
+  EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "IP:10.0.0.5,MAC:AA");
+  r.reader().Section(0).CaseSensitive = true;
+  EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "");
+}
+
 TEST(StationInfo, ExtendedFormFillsTheTemplateAndTurnsBarsIntoCommas) {
   Fields f = kTerminal;
   f.push_back({"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"});

@@ -74,14 +74,14 @@ TEST(CipherTest, ReturnsTextsNotInTheEncipheredFormUnchanged) {
   std::string badCheck = kAAAAAAAA;
   badCheck[19] = '4';
   const std::string cases[] = {
-      "clearPwd1",                // no "/"
-      "abc/5",                    // one "/"
-      lower,                      // lowercase hex is above "F"
-      badCheck,                   // check digit altered
-      "100B0779C626F45BC6/3/17",  // length altered
-      "100B0779C626F45BC6/3/018", // length with a leading zero
-      "100B0779C626F45BC6/13/18", // check of two digits
-      "100B0779C626F45BCG/3/18",  // a byte above "F"
+      "clearPwd1",                 // no "/"
+      "abc/5",                     // one "/"
+      lower,                       // lowercase hex is above "F"
+      badCheck,                    // check digit altered
+      "100B0779C626F45BC6/3/17",   // length altered
+      "100B0779C626F45BC6/3/018",  // length with a leading zero
+      "100B0779C626F45BC6/13/18",  // check of two digits
+      "100B0779C626F45BCG/3/18",   // a byte above "F"
   };
   for (const std::string& c : cases) EXPECT_EQ(DecipherText(c), c);
 }
@@ -108,8 +108,8 @@ TEST(CipherTest, ParsesKeyOfFourteenHexDigits) {
     std::string text;
     bool ok;
   };
-  const Case cases[] = {{"5A4B317C2E936D", true}, {"5a4b317c2e936d", true},
-                        {"5A4B317C2E936", false}, {"5A4B317C2E936D0", false},
+  const Case cases[] = {{"5A4B317C2E936D", true},  {"5a4b317c2e936d", true},
+                        {"5A4B317C2E936", false},  {"5A4B317C2E936D0", false},
                         {"5A4B317C2E936G", false}, {"", false}};
   const CipherKey untouched{1, 1, 1, 1, 1, 1, 1};
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -27,8 +28,10 @@ constexpr int kMaxTries = 20;
 constexpr uint32_t kRetryPauseMs = 10;
 constexpr uint32_t kIdleMs = 100;
 constexpr uint32_t kCheckEveryMs = 60000;
-// Stop gives up on a thread that shows no progress for this long (hung disk, or killed).
+// Stop gives up on a thread that shows no progress for this long: a hung disk, or a thread
+// the process killed at exit. One that was idle answers a wake at once.
 constexpr uint32_t kStallMs = 500;
+constexpr uint32_t kIdleStallMs = 50;
 constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 as a date-time
 
 // Local date-time for the time stamps, at the cost of one clock read: the offset to local
@@ -69,20 +72,34 @@ std::string DateText(double dt) {
   return std::string(buf, sizeof buf);
 }
 
-// "hh:mm:ss.zzz"
-void AppendTime(std::string& out, double dt) {
-  DateTimeParts p = DecodeDateTime(dt);
-  char buf[12];
-  TwoDigits(buf, p.Hour);
-  buf[2] = ':';
-  TwoDigits(buf + 3, p.Minute);
-  buf[5] = ':';
-  TwoDigits(buf + 6, p.Second);
-  buf[8] = '.';
-  buf[9] = static_cast<char>('0' + p.Millisecond / 100);
-  TwoDigits(buf + 10, p.Millisecond % 100);
-  out.append(buf, sizeof buf);
-}
+// Formats "hh:mm:ss.zzz", decoding a date-time only when the second changes.
+class TimeText {
+ public:
+  void Append(std::string& out, double dt) {
+    // Whole milliseconds, rounded, as DecodeDateTime counts them.
+    const double msTotal = std::floor(dt * 86400000.0 + 0.5);
+    const int64_t second = static_cast<int64_t>(std::floor(msTotal / 1000.0));
+    if (second != second_) {
+      DateTimeParts p = DecodeDateTime(dt);
+      TwoDigits(head_, p.Hour);
+      head_[2] = ':';
+      TwoDigits(head_ + 3, p.Minute);
+      head_[5] = ':';
+      TwoDigits(head_ + 6, p.Second);
+      head_[8] = '.';
+      second_ = second;
+    }
+    const int ms = static_cast<int>(msTotal - static_cast<double>(second) * 1000.0);
+    char tail[3] = {static_cast<char>('0' + ms / 100), 0, 0};
+    TwoDigits(tail + 1, ms % 100);
+    out.append(head_, sizeof head_);
+    out.append(tail, sizeof tail);
+  }
+
+ private:
+  int64_t second_ = INT64_MIN;
+  char head_[9] = {};
+};
 
 std::string RotatedName(const std::string& path, int n) {
   // Every log path ends in ".log".
@@ -125,20 +142,31 @@ class TKwWriteLog::TWriteLogThread {
   void CheckSize(TLogFile& f, uint32_t tick);
   void Open(TLogFile& f);
   void FlushAll();
+  bool WaitForBody();  // true once the thread's body has ended
+  // Requires: Writing held, the thread not writing.
+  void DrainAndClose();
 
   WriteLogOptions Opt;
   TMyQueue<TLogEntry> Queue;
   TStrOrderList<TLogFile> Files;
-  std::string Line;  // the line being composed; used only while Writing is held
+  // Used only while Writing is held: the line being composed, and the last file written
+  // with the day and sub-folder it was looked up for (forgotten whenever Files changes).
+  std::string Line;
+  TimeText Stamp;
+  int64_t Day = INT64_MIN;
+  std::string Today;
+  TLogFile* LastFile = nullptr;
+  std::string LastSubDir;
   // Held while files are touched; free while the thread waits, so Stop can take over the
   // files of a thread that was killed while idle.
   std::mutex Writing;
   std::atomic<bool> Stopping{false};
   std::atomic<bool> Done{false};
   std::atomic<uint32_t> Progress{0};
+  std::atomic<bool> Idle{false};  // waiting for entries, holding no lock of ours
   std::mutex StopLock;
-  bool Stopped = false;   // guarded by StopLock
-  bool Finished = false;  // guarded by StopLock
+  bool Stopped = false;           // guarded by StopLock
+  bool Finished = false;          // guarded by StopLock
   platform::WorkerThread Worker;  // last: stopped before the rest goes away
 };
 
@@ -163,13 +191,13 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
     if (c != '\\' && c != '/') Name += c;
   if (Name.empty()) Name = "WriteLog";
 
-  if (!Worker.Start(&TWriteLogThread::Body, this)) throw Error("WriteLog: cannot start the log thread");
+  if (!Worker.Start(&TWriteLogThread::Body, this))
+    throw Error("WriteLog: cannot start the log thread");
 }
 
-void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir,
-                                       int level, double time) {
-  if (Queue.Count() > kQueueLimit || level > LogLevel ||
-      Stopping.load(std::memory_order_acquire))
+void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir, int level,
+                                       double time) {
+  if (Queue.Count() > kQueueLimit || level > LogLevel || Stopping.load(std::memory_order_acquire))
     return;
   auto e = std::make_unique<TLogEntry>();
   if (!subDir.empty()) {
@@ -196,7 +224,9 @@ void TKwWriteLog::TWriteLogThread::Run() {
       }
     }
     Progress.fetch_add(1, std::memory_order_relaxed);
+    Idle.store(true, std::memory_order_relaxed);
     Worker.WaitForWake(kIdleMs);
+    Idle.store(false, std::memory_order_relaxed);
   }
   {
     std::lock_guard<std::mutex> g(Writing);
@@ -240,35 +270,45 @@ void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
 
 void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
   if (e.Level > LogLevel) return;
-  std::string today = DateText(Opt.Now());
-  std::string path;
-  if (e.SubDir.empty())
-    path = Root + today + Name + ".log";
-  else
-    path = Root + "FrontLogs" + platform::kPathSep + today + e.SubDir + ".log";
-  TLogFile& f = FileFor(path, today);
+  const double now = Opt.Now();
+  const int64_t day = static_cast<int64_t>(std::floor(now));
+  if (day != Day) {
+    Day = day;
+    Today = DateText(now);
+    LastFile = nullptr;
+  }
+  if (!LastFile || e.SubDir != LastSubDir) {
+    std::string path;
+    if (e.SubDir.empty())
+      path = Root + Today + Name + ".log";
+    else
+      path = Root + "FrontLogs" + platform::kPathSep + Today + e.SubDir + ".log";
+    LastFile = &FileFor(path, Today);
+    LastSubDir = e.SubDir;
+  }
+  TLogFile& f = *LastFile;
   if (!f.Handle) Open(f);
   uint32_t tick = Opt.TickCount();
   if (static_cast<uint32_t>(tick - f.LastCheck) > kCheckEveryMs) CheckSize(f, tick);
 
   Line.clear();
-  AppendTime(Line, e.Time);
+  Stamp.Append(Line, e.Time);
   Line += "-->";
   Line += e.Text;
   Line += "\r\n";
   if (std::fwrite(Line.data(), 1, Line.size(), f.Handle.get()) != Line.size()) {
     // The stream's buffer is in an unknown state: start over with a fresh handle.
     f.Handle.reset();
-    throw Error(ErrorText("Cannot write file", path));
+    throw Error(ErrorText("Cannot write file", f.FileName));
   }
   f.BytesWritten += Line.size();
   f.Dirty = true;
 }
 
-TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path,
-                                                const std::string& today) {
+TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path, const std::string& today) {
   ListGuard<TStrOrderList<TLogFile>> g(Files);
   if (TLogFile* f = Files.Get(path)) return *f;
+  LastFile = nullptr;
   CloseEarlierDays(today);
   auto rec = std::make_unique<TLogFile>();
   rec->FileName = path;
@@ -333,13 +373,7 @@ void TKwWriteLog::TWriteLogThread::FlushAll() {
   }
 }
 
-bool TKwWriteLog::TWriteLogThread::Stop() {
-  std::lock_guard<std::mutex> g(StopLock);
-  if (Stopped) return Finished;
-  Stopped = true;
-  Stopping.store(true, std::memory_order_release);
-  Worker.Wake();
-
+bool TKwWriteLog::TWriteLogThread::WaitForBody() {
   // Checked every 1 ms; a thread that still makes progress is given the time it needs.
   uint32_t seen = Progress.load(std::memory_order_relaxed);
   uint32_t since = platform::TickCountMs();
@@ -349,27 +383,61 @@ bool TKwWriteLog::TWriteLogThread::Stop() {
     if (p != seen) {
       seen = p;
       since = platform::TickCountMs();
-    } else if (static_cast<uint32_t>(platform::TickCountMs() - since) > kStallMs) {
-      break;
+    } else if (static_cast<uint32_t>(platform::TickCountMs() - since) >
+               (Idle.load(std::memory_order_relaxed) ? kIdleStallMs : kStallMs)) {
+      return false;
     }
   }
-  Finished = Done.load(std::memory_order_acquire) && Worker.Stop(2000);
-  if (!Finished) Worker.Stop(0);
+  return true;
+}
 
-  // Entries the thread did not get to (it may have been killed at process exit) are
-  // written here, unless the thread is stuck inside a write.
-  std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
-  if (!w.owns_lock()) return false;
+void TKwWriteLog::TWriteLogThread::DrainAndClose() {
   try {
     Drain();
   } catch (...) {
   }
-  {
-    ListGuard<TStrOrderList<TLogFile>> fg(Files);
-    Files.Clear();
+  ListGuard<TStrOrderList<TLogFile>> g(Files);
+  Files.Clear();
+  LastFile = nullptr;
+}
+
+bool TKwWriteLog::TWriteLogThread::Stop() {
+  std::lock_guard<std::mutex> g(StopLock);
+  if (Stopped) return Finished;
+  Stopped = true;
+  Stopping.store(true, std::memory_order_release);
+  if (Worker.Deferred()) {
+    // Its thread never began (the library was unloaded before any use): nothing can race.
+    Worker.Stop(0);
+    std::lock_guard<std::mutex> w(Writing);
+    DrainAndClose();
+    Queue.Clear();
+    Finished = true;
+    return true;
   }
+  Worker.Wake();
+
+  bool done = WaitForBody();
+  if (!done) {
+    // Killed at process exit, or just slow to wake: the entries are written here while
+    // the thread holds none of our locks, and a live thread then finishes on its own.
+    // Stuck inside a write, it keeps the files.
+    std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
+    if (w.owns_lock()) {
+      DrainAndClose();
+      w.unlock();
+      done = WaitForBody();
+    }
+  }
+  Finished = done && Worker.Stop(2000);
+  if (!Finished) {
+    Worker.Stop(0);
+    return false;
+  }
+  std::lock_guard<std::mutex> w(Writing);
+  DrainAndClose();  // entries queued while the thread was finishing
   Queue.Clear();
-  return Finished;
+  return true;
 }
 
 TKwWriteLog::TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB)

@@ -35,17 +35,19 @@ struct TLogFile {
   double MaxFileSizeMB = 0;
   int RollIndex = 1;       // first number to try for the next rotated name
   uint32_t LastCheck = 0;  // tick of the last size check; 0 when opened
-  std::unique_ptr<std::FILE, FileCloser> Handle;  // empty after a failed reopen
+  // Empty after a failed reopen.
+  std::unique_ptr<std::FILE, FileCloser> Handle;
   std::string Date;           // "YYYYMMDD" of the day the file was opened
   uint64_t BytesWritten = 0;  // since this file's last rotation
   bool Dirty = false;         // lines buffered since the last flush
 };
 
-// What the writer reads from its surroundings; defaults are the real ones.
+// What the writer reads from its surroundings; defaults are the real ones. The functions
+// run on the writer's thread, Now also on every AddLog caller's.
 struct WriteLogOptions {
-  std::string SettingsFolder;               // where KwServerInfo.ini lies; "" = ExeFolder()
-  std::function<uint32_t()> TickCount;      // milliseconds, wrapping
-  std::function<double()> Now;              // local date-time
+  std::string SettingsFolder;           // where KwServerInfo.ini lies; "" = ExeFolder()
+  std::function<uint32_t()> TickCount;  // milliseconds, wrapping
+  std::function<double()> Now;          // local date-time
   std::function<std::FILE*(const std::string&)> OpenFile;  // append, shared
 };
 

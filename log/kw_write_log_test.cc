@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -96,6 +97,27 @@ TEST_F(WriteLogFixture, AppliesLevelFromKwServerInfo) {
   }
 }
 
+TEST_F(WriteLogFixture, StampsEntriesWithTheLocalClockByDefault) {
+  WriteLogOptions o;
+  o.SettingsFolder = Dir.Path();
+  TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);
+  const DateTimeParts before = DecodeDateTime(Now());
+  log.AddLog("now", "", 0);
+  const DateTimeParts after = DecodeDateTime(Now());
+  log.Stop();
+  if (before.Day != after.Day) GTEST_SKIP() << "ran across midnight";
+  char date[16], low[16], high[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", after.Year, after.Month, after.Day);
+  std::snprintf(low, sizeof low, "%02d:%02d:%02d.%03d", before.Hour, before.Minute, before.Second,
+                before.Millisecond);
+  std::snprintf(high, sizeof high, "%02d:%02d:%02d.%03d", after.Hour, after.Minute, after.Second,
+                after.Millisecond);
+  const std::string line = ReadWhole(LogRoot() + date + "app_.log");
+  ASSERT_EQ(line.size(), 20u) << line;
+  EXPECT_GE(line.substr(0, 12), low);
+  EXPECT_LE(line.substr(0, 12), high);
+}
+
 // Joins path parts with the platform separator.
 std::string P(std::initializer_list<std::string> parts) {
   std::string out;
@@ -168,8 +190,8 @@ TEST_F(WriteLogFixture, RotatesToFirstFreeNumberAtCheck) {
   }
   log->Stop();
   EXPECT_EQ(ReadWhole(rotated(1)), std::string("09:05:03.007-->") + kText + "\r\n" +
-                                       "09:05:03.007-->" + kText + "\r\n" +
-                                       "09:05:03.007-->" + kText + "\r\n");
+                                       "09:05:03.007-->" + kText + "\r\n" + "09:05:03.007-->" +
+                                       kText + "\r\n");
   EXPECT_EQ(ReadWhole(rotated(2)), "from an earlier run\r\n");
   EXPECT_EQ(ReadWhole(rotated(3)).rfind("09:05:03.007-->after 0\r\n", 0), 0u);
   EXPECT_EQ(CountOf(ReadWhole(rotated(3)), kText), 3u);
@@ -362,8 +384,8 @@ TEST_F(WriteLogFixture, KeepsEachThreadsOrderUnderConcurrentCallers) {
     });
   for (auto& th : threads) th.join();
   log->Stop();
-  std::string all = ReadWhole(MainFile()) +
-                    ReadWhole(LogRoot() + "FrontLogs" + kSep + "20240131Side.log");
+  std::string all =
+      ReadWhole(MainFile()) + ReadWhole(LogRoot() + "FrontLogs" + kSep + "20240131Side.log");
   EXPECT_EQ(CountOf(all, "\r\n"), static_cast<size_t>(kThreads * kEach));
   std::string main = ReadWhole(MainFile());
   for (int t = 0; t < kThreads; ++t) {

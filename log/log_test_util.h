@@ -25,7 +25,8 @@ class ScratchDir {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
-  ~ScratchDir() {
+  ~ScratchDir() { Remove(); }
+  void Remove() {  // for a process that ends without running destructors
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

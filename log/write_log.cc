@@ -52,9 +52,10 @@ struct Startup {
   std::vector<KeptEntry> Kept;    // guarded by Lock
 };
 
-// Never destroyed: log calls may still come while the process exits.
+// A plain static: the library's unload notification, the last thing to log, runs before
+// static destruction, and a heap copy would outlive an unloaded library as a leak.
 Startup& StartupState() {
-  static Startup& s = *new Startup;
+  static Startup s;
   return s;
 }
 

@@ -83,8 +83,9 @@ TEST_F(LogCallFixture, ReplacesEverySecretByStars) {
 
 // Runs in a process of its own, the only way to see the state before any writer existed.
 // Returns what went wrong, "" when nothing did.
-std::string KeptEntriesScenario(const std::function<std::unique_ptr<TKwWriteLog>(const std::string&)>& make,
-                                const std::function<std::string(const std::string&)>& fileOf) {
+std::string KeptEntriesScenario(
+    const std::function<std::unique_ptr<TKwWriteLog>(const std::string&)>& make,
+    const std::function<std::string(const std::string&)>& fileOf) {
   for (int i = 0; i < 4100; ++i) WriteLog("early " + std::to_string(i), i == 0 ? "" : "early");
   auto a = make("frontlogs_a");
   InstallLogWriter(a.get());
@@ -105,7 +106,8 @@ std::string KeptEntriesScenario(const std::function<std::unique_ptr<TKwWriteLog>
   if (all.find("-->*** 4095\r\n") == std::string::npos) return "last kept entry missing";
   if (all.find("-->*** 4096\r\n") != std::string::npos) return "entry over the limit kept";
   if (all.find("09:05:03.007-->installed\r\n") == std::string::npos) return "installed missing";
-  if (ReadWhole(fileOf("frontlogs_b")).find("detached") != std::string::npos) return "detached entry kept";
+  if (ReadWhole(fileOf("frontlogs_b")).find("detached") != std::string::npos)
+    return "detached entry kept";
   return "";
 }
 
@@ -113,9 +115,10 @@ TEST_F(LogCallFixture, KeepsEarlyEntriesWithTheirTimeUntilAWriterIsInstalled) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::string why = KeptEntriesScenario(
-            [this](const std::string& sub) { return MakeWriter(sub); },
-            [this](const std::string& sub) { return FileOf(sub); });
+        std::string why =
+            KeptEntriesScenario([this](const std::string& sub) { return MakeWriter(sub); },
+                                [this](const std::string& sub) { return FileOf(sub); });
+        Dir.Remove();
         std::fprintf(stderr, "%s", why.c_str());
         std::fflush(stderr);
         std::_Exit(why.empty() ? 0 : 1);

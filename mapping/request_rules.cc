@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include "common/date_time.h"
 #include "common/error.h"
@@ -141,25 +142,53 @@ std::string ConditionalRule(TUnpack& request, const std::string& rule, const std
   return Required(request, b, v) ? Trim(v) : d1;
 }
 
+// Piece i of text split at ',' and trimmed, walked one piece per call: GetSplitFieldTrim
+// without rescanning the text for every piece. Past the last piece it gives "".
+class TrimmedPieces {
+ public:
+  explicit TrimmedPieces(const std::string& text) : text_(text) {}
+  std::string_view Next() {
+    if (pos_ > text_.size()) return std::string_view();
+    size_t end = text_.find(',', pos_);
+    if (end == std::string::npos) end = text_.size();
+    size_t b = pos_, e = end;
+    while (b < e && static_cast<unsigned char>(text_[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(text_[e - 1]) <= 0x20) --e;
+    pos_ = end + 1;
+    return std::string_view(text_).substr(b, e - b);
+  }
+
+ private:
+  const std::string& text_;
+  size_t pos_ = 0;
+};
+
 std::string ListRule(const MappingTables& t, TUnpack& request, const std::string& rule,
                      const std::string& def, const std::string& dic, const std::string& notNull) {
-  const std::string names = rule + ",";
-  const std::string defaults = def + ",";
+  // Runs for most fields of every request: one pass over the names and the defaults.
+  TrimmedPieces names(rule), defaults(def);
   std::string result;
-  for (int i = 0;; ++i) {
-    const std::string name = GetSplitFieldTrim(names, i, ',');
-    if (name.empty()) break;
+  std::string name;
+  for (;;) {
+    const std::string_view n = names.Next();
+    if (n.empty()) break;
+    const std::string_view d = defaults.Next();
+    name.assign(n.data(), n.size());
     const std::string v = Trim(Optional(request, name));
-    result += (v.empty() ? GetSplitFieldTrim(defaults, i, ',') : v) + ",";
+    if (v.empty())
+      result.append(d.data(), d.size());
+    else
+      result += v;
+    result += ',';
   }
   if (!result.empty()) result.pop_back();
   if (!Trim(dic).empty()) {
     const std::string converted = DictConvert2Gt(t, request, dic, result);
     if (converted == "error")
-      throw Error("字段[" + names + "]数据字典名[" + dic + "]内容[" + result + "]不支持进行转换");
+      throw Error("字段[" + rule + ",]数据字典名[" + dic + "]内容[" + result + "]不支持进行转换");
     result = converted;
   }
-  if (notNull == "1" && result.empty()) throw Error("字段(" + names + ")转换失败！");
+  if (notNull == "1" && result.empty()) throw Error("字段(" + rule + ",)转换失败！");
   return result;
 }
 
@@ -267,7 +296,7 @@ std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std
   if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
   if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
   if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
-  if (("," + rule).find(",1,") != std::string::npos)
+  if (rule.compare(0, 2, "1,") == 0 || rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
     return ConditionalRule(request, rule, def, list);
   return ListRule(t, request, rule, def, dic, notNull);
 }

@@ -32,6 +32,11 @@ void WorkerThread::StartDeferred() {
 
 WorkerThread::WorkerThread() = default;
 
+bool WorkerThread::Deferred() const {
+  std::lock_guard<std::mutex> g(g_deferredLock);
+  return deferred_;
+}
+
 WorkerThread::~WorkerThread() {
   if (started_) Stop(60000);
 }

@@ -42,6 +42,8 @@ class WorkerThread {
   bool Running() const { return started_ && !finished_; }
   // The body has begun running on its thread.
   bool Entered() const { return entered_.load(std::memory_order_acquire); }
+  // Started while starts were deferred and not launched since: no thread exists yet.
+  bool Deferred() const;
 
   // A thread created while the loader lock is held cannot begin before the lock is
   // released, and one that has not begun when its library is unloaded would start in

@@ -23,21 +23,20 @@ std::string FallbackValue(const std::string& type) { return type == "1" || type 
 
 }  // namespace
 
-std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
-                        const std::string& fieldName, int kind) {
-  if (Trim(fieldCode).empty())
-    throw Error("前置机配置错误，字段:" + fieldName + ",取不到相应的FIX字段值");
+namespace {
+
+// GetAnsField once the field code is known to be a whole number.
+std::string ReadAnsField(const FixApi& api, int32_t code, const std::string& fieldCode, uint32_t session,
+                         int row, const std::string& fieldName, int kind) {
   try {
-    int32_t code = 0;
-    if (!TryStrToInt(fieldCode, code)) throw Error("'" + fieldCode + "' is not a valid integer value");
     switch (kind) {
       case 1:
         return std::to_string(api.Fix_GetLong(session, code, row));
       case 2:
         return FloatToStr(api.Fix_GetDouble(session, code, row));
       case 3: {
-        std::vector<char> buf(1025, '\0');
-        const char* p = api.Fix_GetItem(session, code, buf.data(), 1024, row);
+        char buf[1025] = {};  // on the stack: one per field of every answer row
+        const char* p = api.Fix_GetItem(session, code, buf, 1024, row);
         if (!p) return "";
         size_t n = 0;
         while (n < 1024 && p[n] != '\0') ++n;
@@ -51,26 +50,60 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
   }
 }
 
+// An answer field list entry with what does not change from row to row worked out once.
+struct AnswerColumn {
+  int kind = 3;
+  bool codeReady = false;  // else GetAnsField raises the entry's failure on every row
+  int32_t code = 0;
+};
+
+}  // namespace
+
+std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
+                        const std::string& fieldName, int kind) {
+  if (Trim(fieldCode).empty())
+    throw Error("前置机配置错误，字段:" + fieldName + ",取不到相应的FIX字段值");
+  int32_t code = 0;
+  if (!TryStrToInt(fieldCode, code))
+    throw Error("FieldName:" + fieldName + "(" + fieldCode + ")'" + fieldCode + "' is not a valid integer value");
+  return ReadAnsField(api, code, fieldCode, session, row, fieldName, kind);
+}
+
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session, int frontFuncNo,
                     const std::string& counterFuncId, int rows, TPack& pack) {
   TPackSection& s = pack.Section(0);
   s.BeginData(static_cast<int32_t>(list.size()), rows);
   for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
+  std::vector<AnswerColumn> columns(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    AnswerColumn& c = columns[i];
+    c.kind = KindOf(list[i].sType);
+    c.codeReady = !Trim(list[i].sCode).empty() && TryStrToInt(list[i].sCode, c.code);
+  }
   const std::string prefix = "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :";
+  std::string rowLog;
   for (int row = 0; row < rows; ++row) {
-    std::string rowLog;
-    for (const TAnswerFieldRec& f : list) {
+    rowLog = prefix;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const TAnswerFieldRec& f = list[i];
+      const AnswerColumn& c = columns[i];
       std::string value;
       try {
-        value = GetAnsField(api, f.sCode, session, row, f.sName, KindOf(f.sType));
+        value = c.codeReady ? ReadAnsField(api, c.code, f.sCode, session, row, f.sName, c.kind)
+                            : GetAnsField(api, f.sCode, session, row, f.sName, c.kind);
       } catch (const std::exception& e) {
         WriteLog(e.what());
         value = FallbackValue(f.sType);
       }
       s.AddValue(value);
-      rowLog += "|" + f.sName + "(" + f.sCode + "):" + value;
+      rowLog += '|';
+      rowLog += f.sName;
+      rowLog += '(';
+      rowLog += f.sCode;
+      rowLog += "):";
+      rowLog += value;
     }
-    WriteLog(prefix + rowLog);
+    WriteLog(rowLog);
   }
 }
 

@@ -126,8 +126,15 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
       int32_t kind = 3;
       if (!TryStrToInt(rec.sType, kind)) kind = 3;
       SetReqField(g.api, rec.iFieldCode, rec.sFieldName, value, kind, session);
-      fieldLog += std::string("|") + rec.sFieldName + "(" + std::to_string(rec.iFieldCode) + "_" + rec.sType +
-                  "):" + (secret ? "***" : value);
+      // Appended piece by piece: this runs for every field of every request.
+      fieldLog += '|';
+      fieldLog += rec.sFieldName;
+      fieldLog += '(';
+      fieldLog += std::to_string(rec.iFieldCode);
+      fieldLog += '_';
+      fieldLog += rec.sType;
+      fieldLog += "):";
+      fieldLog += secret ? "***" : value;
     } catch (const std::exception& e) {
       const std::string shown = secret ? "***" : value;
       WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName + ",sKWField:" + rec.sKWField +

@@ -40,3 +40,21 @@ TEST(LegacyExports, EachRaisesExactlyItsMessage) {
 
 }  // namespace
 }  // namespace zelk::testing
+
+namespace zelk::testing {
+namespace {
+
+TEST(Lifecycle, UnloadRightAfterLoadStillWritesTheStartupLine) {
+  FrontMachine m;
+  m.ClearLogs();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m.Load());
+    m.Unload();
+  }
+  const std::string log = m.LogText(0);
+  EXPECT_NE(log.find("当前目录："), std::string::npos) << log;
+  EXPECT_NE(log.find(",kwfront:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,560 @@
+// UniEntry per request against the counter stand-in, each beside a baseline that makes the
+// same gateway calls directly: an order entry (12 counter request fields, one answer row)
+// and a query (100 answer rows of 20 columns). The library logs everything, as it does by
+// default. Prints library / baseline for both at the end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pack/unpack.h"
+#include "platform/platform.h"
+#include "tests/host_library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zelk::testing::Fields;
+using zelk::testing::FrontMachine;
+
+const char kMapping[] = R"([BaseInfo]
+Version=bench-1.0
+
+[FunctionNo]
+301=700001
+401=700010
+
+[AsynFunc]
+301=1
+401=1
+
+[RequestFields_301_700001]
+FID_KHH|605|3=<KHH>||||
+FID_ZJZH|716|3=fund_account|||1|
+FID_JYMM|598|4=password||||
+FID_JYS|9101|3=exchange_type||exchange_type|1|
+FID_GDH|9102|3=stock_account||||
+FID_ZQDM|9103|3=stock_code|||1|
+FID_JYLB|9104|1=entrust_bs||||
+FID_WTSL|9105|1=entrust_amount||||
+FID_WTJG|9106|2=entrust_price||||
+FID_DDLX|9107|1=entrust_prop|0|||
+FID_WTPC|9108|1=batch_no|0|||
+FID_BZ|9109|3=remark||||
+
+[AnswerFieldList_700001]
+FID_WTH=1|9130
+FID_WTPC=1|9108
+FID_JGSM=3|9131
+
+[AnswerFields_301_700001]
+error_no=2|error_no|0||
+entrust_no=1|FID_WTH|||
+batch_no=1|FID_WTPC|||
+error_info=1|FID_JGSM|||
+
+[RequestFields_401_700010]
+FID_KHH|605|3=<KHH>||||
+FID_ZJZH|716|3=fund_account|||1|
+FID_JYMM|598|4=password||||
+FID_BROWINDEX|9120|3=position_str||||
+FID_HS|9121|1=request_num|100|||
+
+[AnswerFieldList_700010]
+F1=3|1
+F2=3|2
+F3=3|3
+F4=3|4
+F5=1|5
+F6=3|6
+F7=3|7
+F8=3|8
+F9=3|9
+F10=1|10
+F11=3|11
+F12=3|12
+F13=3|13
+F14=3|14
+F15=1|15
+F16=3|16
+F17=3|17
+F18=3|18
+F19=3|19
+F20=1|20
+
+[AnswerFields_401_700010]
+c1=1|F1|||
+c2=1|F2|||
+c3=1|F3|||
+c4=1|F4|||
+c5=1|F5|||
+c6=1|F6|||
+c7=1|F7|||
+c8=1|F8|||
+c9=1|F9|||
+c10=1|F10|||
+c11=1|F11|||
+c12=1|F12|||
+c13=1|F13|||
+c14=1|F14|||
+c15=1|F15|||
+c16=1|F16|||
+c17=1|F17|||
+c18=1|F18|||
+c19=1|F19|||
+c20=1|F20|||
+
+[Dict2GT]
+exchange_type,1=SH
+exchange_type,2=SZ
+)";
+
+const char kScenario[] = R"([counter]
+journal = 0
+
+[account 100001]
+password = 123456
+khh = 900001
+
+[function 700001]
+token = 1
+row = 9130=80001 | 9108=${9108} | 9131=ok
+
+[function 700010]
+token = 1
+rows = 100
+template = 1=${row} | 2=A12345678${row} | 3=600${row} | 4=SH | 5=${row} | 6=2024010${row} | 7=09:30:0${row} | 8=12.50 | 9=1000 | 10=${row} | 11=1 | 12=0 | 13=RMB | 14=ok | 15=${row} | 16=name${row} | 17=x | 18=y | 19=z | 20=${9120}
+)";
+
+const Fields kOrder = {{"fund_account", "100001"},     {"password", "123456"},
+                       {"branch_no", "0101"},          {"exchange_type", "1"},
+                       {"stock_account", "A123456789"}, {"stock_code", "600000"},
+                       {"entrust_bs", "1"},            {"entrust_amount", "500"},
+                       {"entrust_price", "10.25"},     {"entrust_prop", "0"},
+                       {"batch_no", "7"},              {"remark", "bench"},
+                       {"vc_entrust_ip", "10.0.0.8"},  {"vc_entrust_station", "00AABBCCDDEE"}};
+
+const Fields kQuery = {{"fund_account", "100001"},    {"password", "123456"},
+                       {"branch_no", "0101"},         {"position_str", "0"},
+                       {"request_num", "100"},        {"vc_entrust_ip", "10.0.0.8"},
+                       {"vc_entrust_station", "00AABBCCDDEE"}};
+
+constexpr char kStation[] = "IP:10.0.0.8,MAC:00AABBCCDDEE";
+constexpr int kOrderFunc = 301, kQueryFunc = 401;
+constexpr int kQueryRows = 100, kQueryCols = 20;
+// Log lines a batch of requests may queue: well inside the writer's queue limit, so no line
+// is ever dropped and every request pays for all of its logging.
+constexpr int kLinesPerBatch = 10000;
+
+// The stand-in's entry points the baseline calls, resolved by name like the library does.
+struct GatewayCalls {
+  uint32_t (*Fix_Connect)(const char*, const char*, const char*, int);
+  uint32_t (*Fix_AllocateSession)(uint32_t);
+  int (*Fix_ReleaseSession)(uint32_t);
+  int (*Fix_CreateReq)(uint32_t, int);
+  int (*Fix_SetWTFS)(uint32_t, const char*);
+  int (*Fix_SetFBDM)(uint32_t, const char*);
+  int (*Fix_SetDestFBDM)(uint32_t, const char*);
+  int (*Fix_SetNode)(uint32_t, const char*);
+  int (*Fix_SetToken)(uint32_t, const char*);
+  int (*Fix_SetString)(uint32_t, int, const char*);
+  int (*Fix_SetLong)(uint32_t, int, int32_t);
+  int (*Fix_SetDouble)(uint32_t, int, double);
+  int (*Fix_Encode)(char*);
+  int (*Fix_Run)(uint32_t);
+  int32_t (*Fix_GetCode)(uint32_t);
+  int (*Fix_GetCount)(uint32_t);
+  char* (*Fix_GetItem)(uint32_t, int, char*, int, int);
+  int32_t (*Fix_GetLong)(uint32_t, int, int);
+  int (*Fix_GetToken)(uint32_t, char*, int);
+  void (*FixSim_ClearJournal)();
+  int (*FixSim_CallCount)(const char*);
+};
+
+const char* const kCountedCalls[] = {
+    "Fix_AllocateSession", "Fix_ReleaseSession", "Fix_CreateReq", "Fix_SetWTFS",   "Fix_SetFBDM",
+    "Fix_SetDestFBDM",     "Fix_SetNode",        "Fix_SetToken",  "Fix_SetString", "Fix_SetLong",
+    "Fix_SetDouble",       "Fix_Encode",         "Fix_Run",       "Fix_GetCode",   "Fix_GetCount",
+    "Fix_GetItem",         "Fix_GetLong",        "Fix_GetDouble", "Fix_GetErrMsg", "Fix_GetToken"};
+
+using UniEntryFn = FrontMachine::UniEntryFn;
+
+class Bench {
+ public:
+  void Start() {
+    m_.SetMapping(kMapping);
+    m_.SetSettings("");
+    m_.SetScenario(kScenario);
+    m_.ClearLogs();
+    if (!m_.Load()) throw std::runtime_error("the library did not load");
+    conn_ = m_.AddConnect();
+    // The same files again: the loader hands back the instances the front machine loaded.
+    if (!lib_.Open(m_.Folder() + zelk::testing::LibraryFileName()) ||
+        !sim_.Open(m_.Folder() + zelk::testing::SimFileName()))
+      throw std::runtime_error("cannot open the library or the stand-in");
+    uniEntry_ = reinterpret_cast<UniEntryFn>(Need(lib_, "UniEntry"));
+    Resolve();
+
+    orderRequest_ = zelk::testing::MakeRequest(kOrder);
+    queryRequest_ = zelk::testing::MakeRequest(kQuery);
+    ansCapacity_ = 256 * 1024;
+    ansBuf_ = static_cast<char*>(std::malloc(static_cast<size_t>(ansCapacity_)));
+
+    handle_ = gw_.Fix_Connect("127.0.0.1@9100/tcp", "", "", 30);
+    if (handle_ == 0) throw std::runtime_error("baseline: Fix_Connect failed");
+    Login();
+    CheckAnswers();
+    CheckSameGatewayCalls(kOrderFunc);
+    CheckSameGatewayCalls(kQueryFunc);
+    MeasureLogLines();
+  }
+
+  void Stop() {
+    std::free(ansBuf_);
+    ansBuf_ = nullptr;
+    sim_.Close();
+    lib_.Close();
+    m_.Unload();
+    WaitForLogWriter();
+    m_.ClearLogs();
+  }
+
+  // One request through the library; false when it did not answer with result 0.
+  bool Library(int func) {
+    const std::string& proto = func == kOrderFunc ? orderRequest_ : queryRequest_;
+    // Parsing changes the request in place, so every call gets a fresh copy, as from a host.
+    scratch_.assign(proto.begin(), proto.end());
+    int32_t size = ansCapacity_, len = 0;
+    const int r = uniEntry_(func, conn_, scratch_.data(), static_cast<int>(scratch_.size()), &ansBuf_, &size,
+                            &len, 0);
+    ansCapacity_ = size;
+    lastAnswerLen_ = len;
+    return r == 0;
+  }
+
+  // The same gateway calls without the library; false when the counter did not answer.
+  bool Baseline(int func) {
+    const GatewayCalls& g = gw_;
+    const uint32_t s = g.Fix_AllocateSession(handle_);
+    g.Fix_SetWTFS(s, "32");
+    g.Fix_SetFBDM(s, "0101");
+    g.Fix_SetDestFBDM(s, "0101");
+    g.Fix_SetNode(s, kStation);
+    char password[64] = "123456";
+    g.Fix_Encode(password);
+    bool ok = false;
+    if (func == kOrderFunc) {
+      g.Fix_CreateReq(s, 700001);
+      g.Fix_SetString(s, 605, "900001");
+      g.Fix_SetString(s, 716, "100001");
+      g.Fix_SetString(s, 598, password);
+      g.Fix_SetString(s, 9101, "SH");
+      g.Fix_SetString(s, 9102, "A123456789");
+      g.Fix_SetString(s, 9103, "600000");
+      g.Fix_SetLong(s, 9104, 1);
+      g.Fix_SetLong(s, 9105, 500);
+      g.Fix_SetDouble(s, 9106, 10.25);
+      g.Fix_SetLong(s, 9107, 0);
+      g.Fix_SetLong(s, 9108, 7);
+      g.Fix_SetString(s, 9109, "bench");
+      g.Fix_SetToken(s, token_.c_str());
+      if (g.Fix_Run(s) && g.Fix_GetCode(s) >= 0) {
+        const int rows = g.Fix_GetCount(s);
+        char buf[1024];
+        for (int row = 0; row < rows; ++row) {
+          benchmark::DoNotOptimize(g.Fix_GetLong(s, 9130, row));
+          benchmark::DoNotOptimize(g.Fix_GetLong(s, 9108, row));
+          benchmark::DoNotOptimize(g.Fix_GetItem(s, 9131, buf, 1024, row));
+        }
+        ok = rows == 1;
+      }
+    } else {
+      g.Fix_CreateReq(s, 700010);
+      g.Fix_SetString(s, 605, "900001");
+      g.Fix_SetString(s, 716, "100001");
+      g.Fix_SetString(s, 598, password);
+      g.Fix_SetString(s, 9120, "0");
+      g.Fix_SetLong(s, 9121, 100);
+      g.Fix_SetToken(s, token_.c_str());
+      if (g.Fix_Run(s) && g.Fix_GetCode(s) >= 0) {
+        const int rows = g.Fix_GetCount(s);
+        char buf[1024];
+        for (int row = 0; row < rows; ++row)
+          for (int field = 1; field <= kQueryCols; ++field) {
+            if (field % 5 == 0)
+              benchmark::DoNotOptimize(g.Fix_GetLong(s, field, row));
+            else
+              benchmark::DoNotOptimize(g.Fix_GetItem(s, field, buf, 1024, row));
+          }
+        ok = rows == kQueryRows;
+      }
+    }
+    g.Fix_ReleaseSession(s);
+    return ok;
+  }
+
+  int BatchSize(int func) const {
+    const double lines = LogLinesPerRequest(func);
+    return lines > 0 ? static_cast<int>(kLinesPerBatch / lines) : 1000;
+  }
+
+  // Returns once the log writer has written every line queued so far: the files stop growing
+  // for longer than the writer's 100 ms pause between two passes over its queue.
+  void WaitForLogWriter() const {
+    int64_t last = -1;
+    for (int stable = 0; stable < 6;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const int64_t now = LogBytes();
+      stable = now == last ? stable + 1 : 0;
+      last = now;
+    }
+  }
+
+ double LogLinesPerRequest(int func) const { return func == kOrderFunc ? orderLines_ : queryLines_; }
+
+ private:
+  static void* Need(const zelk::platform::DynLib& lib, const char* name) {
+    void* p = lib.Symbol(name);
+    if (!p) throw std::runtime_error(std::string("missing entry point ") + name);
+    return p;
+  }
+
+  void Resolve() {
+#define ZELK_RESOLVE(name) gw_.name = reinterpret_cast<decltype(gw_.name)>(Need(sim_, #name))
+    ZELK_RESOLVE(Fix_Connect);
+    ZELK_RESOLVE(Fix_AllocateSession);
+    ZELK_RESOLVE(Fix_ReleaseSession);
+    ZELK_RESOLVE(Fix_CreateReq);
+    ZELK_RESOLVE(Fix_SetWTFS);
+    ZELK_RESOLVE(Fix_SetFBDM);
+    ZELK_RESOLVE(Fix_SetDestFBDM);
+    ZELK_RESOLVE(Fix_SetNode);
+    ZELK_RESOLVE(Fix_SetToken);
+    ZELK_RESOLVE(Fix_SetString);
+    ZELK_RESOLVE(Fix_SetLong);
+    ZELK_RESOLVE(Fix_SetDouble);
+    ZELK_RESOLVE(Fix_Encode);
+    ZELK_RESOLVE(Fix_Run);
+    ZELK_RESOLVE(Fix_GetCode);
+    ZELK_RESOLVE(Fix_GetCount);
+    ZELK_RESOLVE(Fix_GetItem);
+    ZELK_RESOLVE(Fix_GetLong);
+    ZELK_RESOLVE(Fix_GetToken);
+    ZELK_RESOLVE(FixSim_ClearJournal);
+    ZELK_RESOLVE(FixSim_CallCount);
+#undef ZELK_RESOLVE
+  }
+
+  // The baseline's own customer login, as the library makes it once per connection.
+  void Login() {
+    const uint32_t s = gw_.Fix_AllocateSession(handle_);
+    char password[64] = "123456";
+    gw_.Fix_Encode(password);
+    gw_.Fix_CreateReq(s, 610301);
+    gw_.Fix_SetString(s, 605, "100001");
+    gw_.Fix_SetString(s, 598, password);
+    char buf[513] = {};
+    if (!gw_.Fix_Run(s) || gw_.Fix_GetCode(s) < 0 || !gw_.Fix_GetToken(s, buf, 512)) {
+      gw_.Fix_ReleaseSession(s);
+      throw std::runtime_error("baseline: login failed");
+    }
+    token_ = buf;
+    gw_.Fix_ReleaseSession(s);
+  }
+
+  // Both paths answer what they should before anything is timed.
+  void CheckAnswers() {
+    struct Expect {
+      int func, rows, cols;
+    };
+    for (const Expect& e : {Expect{kOrderFunc, 1, 4}, Expect{kQueryFunc, kQueryRows, kQueryCols}}) {
+      if (!Library(e.func)) throw std::runtime_error("library: request " + std::to_string(e.func) + " failed");
+      std::string bytes(ansBuf_, static_cast<size_t>(lastAnswerLen_));
+      zelk::TUnpack u(true);
+      u.Open(&bytes[0], static_cast<int32_t>(bytes.size()));
+      if (u.Section(0).Rows() != e.rows || u.Section(0).Cols() != e.cols)
+        throw std::runtime_error("library: request " + std::to_string(e.func) + " answered " +
+                                 std::to_string(u.Section(0).Rows()) + " rows of " +
+                                 std::to_string(u.Section(0).Cols()) + " columns");
+      if (!Baseline(e.func)) throw std::runtime_error("baseline: request " + std::to_string(e.func) + " failed");
+    }
+  }
+
+  std::map<std::string, int> CallCounts() const {
+    std::map<std::string, int> counts;
+    for (const char* name : kCountedCalls) counts[name] = gw_.FixSim_CallCount(name);
+    return counts;
+  }
+
+  // The baseline is only a baseline when it makes exactly the library's gateway calls.
+  void CheckSameGatewayCalls(int func) {
+    gw_.FixSim_ClearJournal();
+    Library(func);
+    const auto library = CallCounts();
+    gw_.FixSim_ClearJournal();
+    Baseline(func);
+    const auto baseline = CallCounts();
+    for (const auto& [name, n] : library)
+      if (baseline.at(name) != n)
+        throw std::runtime_error("request " + std::to_string(func) + ": the library calls " + name + " " +
+                                 std::to_string(n) + " times, the baseline " + std::to_string(baseline.at(name)));
+  }
+
+  int64_t LogBytes() const {
+    int64_t total = 0;
+    std::error_code ec;
+    const fs::path root(m_.Folder() + "frontlogs");
+    if (!fs::exists(root, ec)) return 0;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec)) total += static_cast<int64_t>(it->file_size(ec));
+    return total;
+  }
+
+  int64_t LogLines() {
+    int64_t n = 0;
+    for (char c : m_.LogText(0))
+      if (c == '\n') ++n;
+    return n;
+  }
+
+  // Lines one request writes, to size the batches between two drains of the log queue.
+  void MeasureLogLines() {
+    constexpr int kProbe = 20;
+    for (int func : {kOrderFunc, kQueryFunc}) {
+      WaitForLogWriter();
+      const int64_t before = LogLines();
+      for (int i = 0; i < kProbe; ++i) Library(func);
+      WaitForLogWriter();
+      (func == kOrderFunc ? orderLines_ : queryLines_) = static_cast<double>(LogLines() - before) / kProbe;
+    }
+  }
+
+  FrontMachine m_;
+  zelk::platform::DynLib lib_;
+  zelk::platform::DynLib sim_;
+  UniEntryFn uniEntry_ = nullptr;
+  GatewayCalls gw_{};
+  int conn_ = -1;
+  uint32_t handle_ = 0;
+  std::string token_;
+  std::string orderRequest_, queryRequest_;
+  std::vector<char> scratch_;
+  char* ansBuf_ = nullptr;
+  int32_t ansCapacity_ = 0;
+  int32_t lastAnswerLen_ = 0;
+  double orderLines_ = 0, queryLines_ = 0;
+};
+
+Bench& TheBench() {
+  static Bench b;
+  return b;
+}
+
+// A block of requests through the library, then (once the log writer is idle again) the
+// same number of requests making the same gateway calls directly: both blocks meet the
+// machine in nearly the same state, while its speed drifts too much from one benchmark run
+// to the next to compare runs made one after the other.
+void BM_Request(benchmark::State& state, int func) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  Bench& b = TheBench();
+  const int block = b.BatchSize(func);
+  b.WaitForLogWriter();  // the lines of earlier runs are not this run's cost
+  double library = 0, baseline = 0;
+  for (auto _ : state) {
+    bool ok = true;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < block; ++i) ok = b.Library(func) && ok;
+    const double l = seconds(Clock::now() - start);
+    b.WaitForLogWriter();  // not counted: the time is manual
+    const Clock::time_point middle = Clock::now();
+    for (int i = 0; i < block; ++i) ok = b.Baseline(func) && ok;
+    const double g = seconds(Clock::now() - middle);
+    if (!ok) {
+      state.SkipWithError("a request did not answer as it should");
+      break;
+    }
+    library += l;
+    baseline += g;
+    state.SetIterationTime(l + g);
+  }
+  if (state.iterations() == 0 || baseline <= 0) return;
+  const double perRequest = 1e6 / (static_cast<double>(state.iterations()) * block);
+  state.counters["library_us"] = library * perRequest;
+  state.counters["baseline_us"] = baseline * perRequest;
+  state.counters["ratio"] = library / baseline;
+}
+
+// Time and Iterations count blocks; the counters are per request.
+BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)->Name("order")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)->Name("query")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Keeps the medians (or, without repetitions, the single runs) for the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1)) runs_[r.run_name.function_name] = r;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // By the name given in BENCHMARK_CAPTURE; the runs' names carry suffixes such as "/manual_time".
+  const Run* Find(const std::string& name) const {
+    for (const auto& [full, run] : runs_)
+      if (full == name || full.rfind(name + "/", 0) == 0) return &run;
+    return nullptr;
+  }
+
+ private:
+  std::map<std::string, Run> runs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Repeated in a shuffled order and summarised by medians. Flags given on the command line
+  // come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char repetitions[] = "--benchmark_repetitions=12";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    TheBench().Start();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "uni_entry_bench: %s\n", e.what());
+    return 1;
+  }
+  std::printf("log lines per request: order %.1f, query %.1f\n", TheBench().LogLinesPerRequest(kOrderFunc),
+              TheBench().LogLinesPerRequest(kQueryFunc));
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  TheBench().Stop();
+
+  std::printf("\nlibrary / baseline per request (medians of the runs; the goal is at most 2):\n");
+  for (const char* what : {"order", "query"}) {
+    const auto* r = reporter.Find(what);
+    if (!r || !r->counters.count("ratio")) continue;
+    std::printf("  %-5s: %8.2f us / %8.2f us = %.2f\n", what, r->counters.at("library_us").value,
+                r->counters.at("baseline_us").value, r->counters.at("ratio").value);
+  }
+  return 0;
+}

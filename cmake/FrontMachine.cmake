@@ -1,0 +1,33 @@
+# A front machine to try the library with: ${CMAKE_BINARY_DIR}/front holds zelk-host (the host
+# executable), the library, the counter stand-in, the C++ runtime on Windows, and the example
+# mapping file, settings, scenario and request file of front/. The library reads its files
+# from there and logs to front/frontlogs.
+set(ZELK_FRONT_DIR ${CMAKE_BINARY_DIR}/front)
+set(ZELK_FRONT_FILES
+  ${CMAKE_SOURCE_DIR}/front/i_zelk_asyn.KWFront
+  ${CMAKE_SOURCE_DIR}/front/zelkasyn.ini
+  ${CMAKE_SOURCE_DIR}/front/FixApi.scenario
+  ${CMAKE_SOURCE_DIR}/front/demo.requests)
+
+set(ZELK_FRONT_RUNTIME "")
+if(TARGET r9sdk)  # the host message library's stand-in, once the library imports it
+  list(APPEND ZELK_FRONT_RUNTIME $<TARGET_FILE:r9sdk>)
+endif()
+if(WIN32)
+  foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    list(APPEND ZELK_FRONT_RUNTIME ${CMAKE_BINARY_DIR}/bin/${dll})
+  endforeach()
+endif()
+
+add_custom_target(front_machine ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELK_FRONT_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+          $<TARGET_FILE:zelk-host> $<TARGET_FILE:i_zelk_asyn> $<TARGET_FILE:FixApi>
+          ${ZELK_FRONT_RUNTIME} ${ZELK_FRONT_FILES} ${ZELK_FRONT_DIR}
+  DEPENDS ${ZELK_FRONT_FILES}
+  COMMENT "Front machine in ${ZELK_FRONT_DIR}"
+  VERBATIM)
+add_dependencies(front_machine zelk-host i_zelk_asyn FixApi)
+if(TARGET r9sdk)
+  add_dependencies(front_machine r9sdk)
+endif()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the native release build with the benchmarks and runs each of them.
+#   scripts/bench.sh                 every benchmark
+#   scripts/bench.sh log_bench ...   only these
+set -euo pipefail
+ZELK_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ZELK_ROOT"
+"$ZELK_ROOT/scripts/install-deps.sh"
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)"
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  while IFS= read -r f; do names+=("$(basename "$f")"); done < <(find build/bench/bin -name '*_bench' -type f -perm -u+x | sort)
+fi
+for n in "${names[@]}"; do
+  f=$(find build/bench/bin -name "$n" -type f | head -n 1)
+  echo "==== $n ===="
+  (cd "$(dirname "$f")" && "./$n")
+done
