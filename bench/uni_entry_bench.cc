@@ -1,14 +1,15 @@
-// UniEntry per request against the counter stand-in, each beside a baseline that makes the
-// same gateway calls directly: an order entry (12 counter request fields, one answer row)
-// and a query (100 answer rows of 20 columns). The library logs everything, as it does by
-// default. Prints library / baseline for both at the end.
+// UniEntry per request against the counter stand-in, beside a baseline that makes the same
+// gateway calls directly on the same stand-in: an order entry (12 counter request fields, one
+// answer row) and a query (100 answer rows of 20 columns). The library logs everything, as it
+// does by default. Library and baseline requests alternate and are timed one by one; the
+// counters split the time, and the end prints library / baseline (the goal is at most 2).
+// Run it from anywhere: it writes its mapping file, scenario and logs beside itself.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -153,7 +154,7 @@ constexpr int kOrderFunc = 301, kQueryFunc = 401;
 constexpr int kQueryRows = 100, kQueryCols = 20;
 // Log lines a batch of requests may queue: well inside the writer's queue limit, so no line
 // is ever dropped and every request pays for all of its logging.
-constexpr int kLinesPerBatch = 10000;
+constexpr int kLinesPerBatch = 40000;
 
 // The stand-in's entry points the baseline calls, resolved by name like the library does.
 struct GatewayCalls {
@@ -250,12 +251,12 @@ class Bench {
     g.Fix_SetDestFBDM(s, "0101");
     g.Fix_SetNode(s, kStation);
     char password[64] = "123456";
-    g.Fix_Encode(password);
     bool ok = false;
     if (func == kOrderFunc) {
       g.Fix_CreateReq(s, 700001);
       g.Fix_SetString(s, 605, "900001");
       g.Fix_SetString(s, 716, "100001");
+      g.Fix_Encode(password);
       g.Fix_SetString(s, 598, password);
       g.Fix_SetString(s, 9101, "SH");
       g.Fix_SetString(s, 9102, "A123456789");
@@ -281,6 +282,7 @@ class Bench {
       g.Fix_CreateReq(s, 700010);
       g.Fix_SetString(s, 605, "900001");
       g.Fix_SetString(s, 716, "100001");
+      g.Fix_Encode(password);
       g.Fix_SetString(s, 598, password);
       g.Fix_SetString(s, 9120, "0");
       g.Fix_SetLong(s, 9121, 100);
@@ -319,7 +321,7 @@ class Bench {
     }
   }
 
- double LogLinesPerRequest(int func) const { return func == kOrderFunc ? orderLines_ : queryLines_; }
+  double LogLinesPerRequest(int func) const { return func == kOrderFunc ? orderLines_ : queryLines_; }
 
  private:
   static void* Need(const zelk::platform::DynLib& lib, const char* name) {
@@ -460,44 +462,49 @@ Bench& TheBench() {
   return b;
 }
 
-// A block of requests through the library, then (once the log writer is idle again) the
-// same number of requests making the same gateway calls directly: both blocks meet the
-// machine in nearly the same state, while its speed drifts too much from one benchmark run
-// to the next to compare runs made one after the other.
+// One request through the library and one making the same gateway calls directly, in turns
+// (which one goes first alternates) and each timed on its own: the machine's speed drifts
+// too much from run to run to compare benchmarks run one after the other.
 void BM_Request(benchmark::State& state, int func) {
   using Clock = std::chrono::steady_clock;
-  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   Bench& b = TheBench();
-  const int block = b.BatchSize(func);
+  const int batch = b.BatchSize(func);
   b.WaitForLogWriter();  // the lines of earlier runs are not this run's cost
   double library = 0, baseline = 0;
+  int n = 0;
+  bool libraryFirst = true;
   for (auto _ : state) {
     bool ok = true;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < block; ++i) ok = b.Library(func) && ok;
-    const double l = seconds(Clock::now() - start);
-    b.WaitForLogWriter();  // not counted: the time is manual
-    const Clock::time_point middle = Clock::now();
-    for (int i = 0; i < block; ++i) ok = b.Baseline(func) && ok;
-    const double g = seconds(Clock::now() - middle);
+    double l = 0, g = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool lib = (turn == 0) == libraryFirst;
+      const Clock::time_point start = Clock::now();
+      ok = (lib ? b.Library(func) : b.Baseline(func)) && ok;
+      (lib ? l : g) = std::chrono::duration<double>(Clock::now() - start).count();
+    }
     if (!ok) {
       state.SkipWithError("a request did not answer as it should");
       break;
     }
+    libraryFirst = !libraryFirst;
     library += l;
     baseline += g;
     state.SetIterationTime(l + g);
+    if (++n == batch) {
+      n = 0;
+      b.WaitForLogWriter();  // not counted: the time is manual
+    }
   }
   if (state.iterations() == 0 || baseline <= 0) return;
-  const double perRequest = 1e6 / (static_cast<double>(state.iterations()) * block);
+  const double perRequest = 1e6 / static_cast<double>(state.iterations());
   state.counters["library_us"] = library * perRequest;
   state.counters["baseline_us"] = baseline * perRequest;
   state.counters["ratio"] = library / baseline;
 }
 
-// Time and Iterations count blocks; the counters are per request.
-BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)->Name("order")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)->Name("query")->UseManualTime()->Unit(benchmark::kMillisecond);
+// Time is that of one request and its baseline together; the counters split it.
+BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)->Name("order")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)->Name("query")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Keeps the medians (or, without repetitions, the single runs) for the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

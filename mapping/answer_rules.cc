@@ -193,28 +193,19 @@ std::string ConvertAnswerField(MappingTables& t, TUnpack& answer, const std::str
     const std::vector<std::string> names = ColumnNames(a1);
     double total = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-      try {
-        total += NumberOrZero(row.FieldByName(names[i]).AsString());
-      } catch (const Error&) {
-        total += NumberOrZero(GetSplitField(a2, static_cast<int>(i), ','));
-      }
+      const TField* f = row.TryFieldByName(names[i]);
+      total += NumberOrZero(f ? f->AsString() : GetSplitField(a2, static_cast<int>(i), ','));
     }
     return FloatToStr(total);
   }
   if (a3 == "<SPACE>") {
-    try {
-      std::string v = row.FieldByName(a1).AsString();
-      return v.empty() ? a2 : v;
-    } catch (const Error&) {
-      return a2;
-    }
+    const TField* f = row.TryFieldByName(a1);
+    return f && f->Len > 0 ? f->AsString() : a2;
   }
   if (a3 == "<FLOAT>") {
-    try {
-      double v = 0;
-      if (TryStrToFloat(row.FieldByName(a1).AsString(), v)) return FloatToStr(v);
-    } catch (const Error&) {
-    }
+    const TField* f = row.TryFieldByName(a1);
+    double v = 0;
+    if (f && TryStrToFloat(f->AsString(), v)) return FloatToStr(v);
     return a2;
   }
   if (Trim(a3).empty()) {
@@ -293,28 +284,21 @@ std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& requ
   switch (kind) {
     case RuleKind::kConvert:
       return ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request);
-    case RuleKind::kRequestField:
-      try {
-        return request.Section(0).FieldByName(a1).AsString();
-      } catch (const Error&) {
-        return a2;
-      }
+    case RuleKind::kRequestField: {
+      const TField* f = request.Section(0).TryFieldByName(a1);
+      return f ? f->AsString() : a2;
+    }
     case RuleKind::kCalc:
       return CalcAnswerField(answer, a1, a2);
-    case RuleKind::kSameName:
-      try {
-        std::string v = row.FieldByName(RecText(rec.sFieldName)).AsString();
-        return v.empty() ? a2 : v;
-      } catch (const Error&) {
-        return a2;
-      }
-    case RuleKind::kUnlessConverted:
+    case RuleKind::kSameName: {
+      const TField* f = row.TryFieldByName(RecText(rec.sFieldName));
+      return f && f->Len > 0 ? f->AsString() : a2;
+    }
+    case RuleKind::kUnlessConverted: {
       if (!ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request).empty()) return "";
-      try {
-        return row.FieldByName(a1).AsString();
-      } catch (const Error&) {
-        return a2;
-      }
+      const TField* f = row.TryFieldByName(a1);
+      return f ? f->AsString() : a2;
+    }
     case RuleKind::kTrim:
       return Trim(row.FieldByName(a1).AsString());
     case RuleKind::kAbs:

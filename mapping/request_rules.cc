@@ -27,12 +27,10 @@ std::string AfterTag(const std::string& rule) {
 
 // Required lookup in the request's first section; false where the rule falls back.
 bool Required(TUnpack& request, const std::string& name, std::string& value) {
-  try {
-    value = request.Section(0).FieldByName(name).AsString();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const TField* f = request.Section(0).TryFieldByName(name);
+  if (!f) return false;
+  value = f->AsString();
+  return true;
 }
 
 // Optional lookup: an absent field, or any failure, reads as empty.
@@ -286,16 +284,19 @@ std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std
                              const std::string& notNull, const std::string& list) {
   const std::string trimmed = Trim(rule);
   if (trimmed.empty()) return def;
-  if (trimmed == "<FORMATDATETIME>") return FormatDateTime(def, Now());
-  if (trimmed == "<INTTODATE>") return IntToDate(request, dic, def);
-  if (rule.find("<VALUES>") != std::string::npos)
-    return ValuesRule(request, rule, def, dic, notNull);
-  if (rule == "<WTFS>") return std::string();
-  if (StartsWith(rule, "<SELECT>")) return SelectRule(request, rule, def, dic);
-  if (StartsWith(rule, "<ISNULL>")) return IsNullRule(request, rule, def, dic);
-  if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
-  if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
-  if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
+  // Every tag starts with '<'; most rules are plain field names and skip the tag tests.
+  if (rule.find('<') != std::string::npos) {
+    if (trimmed == "<FORMATDATETIME>") return FormatDateTime(def, Now());
+    if (trimmed == "<INTTODATE>") return IntToDate(request, dic, def);
+    if (rule.find("<VALUES>") != std::string::npos)
+      return ValuesRule(request, rule, def, dic, notNull);
+    if (rule == "<WTFS>") return std::string();
+    if (StartsWith(rule, "<SELECT>")) return SelectRule(request, rule, def, dic);
+    if (StartsWith(rule, "<ISNULL>")) return IsNullRule(request, rule, def, dic);
+    if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
+    if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
+    if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
+  }
   if (rule.compare(0, 2, "1,") == 0 || rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
     return ConditionalRule(request, rule, def, list);
   return ListRule(t, request, rule, def, dic, notNull);

@@ -121,6 +121,13 @@ const TField& TUnpackSection::FieldByName(const std::string& name) const {
   return At(rowOffset_ + i);
 }
 
+const TField* TUnpackSection::TryFieldByName(const std::string& name) const {
+  const int i = FindColumn(name, CaseSensitive);
+  if (i < 0) return nullptr;
+  const size_t at = static_cast<size_t>(rowOffset_) + static_cast<size_t>(i);
+  return rowOffset_ >= 0 && at < fields_.size() ? &fields_[at] : nullptr;
+}
+
 const TField& TUnpackSection::FindField(const std::string& name) const {
   const int i = FindColumn(name, true);
   if (i < 0) return empty_;

@@ -40,6 +40,9 @@ class TUnpackSection {
   // Value of column name in the current row; raises "找不到列 " + name when absent.
   // Compares exactly, or ignoring ASCII case when CaseSensitive is false.
   const TField& FieldByName(const std::string& name) const;
+  // FieldByName without raising: nullptr when the column is absent or there is no row.
+  // Rules that fall back on a missing column use it, since a raised error per row is costly.
+  const TField* TryFieldByName(const std::string& name) const;
   // Same lookup, always exact; an empty field when the column is absent.
   const TField& FindField(const std::string& name) const;
   bool HasField(const std::string& name) const;  // exact

@@ -62,6 +62,7 @@ TEST(TUnpack, SectionWithoutRowsIsEofAndHasNoValues) {
   }
   EXPECT_THROW(s.FindField("a"), Error);
   EXPECT_EQ(s.FindField("missing").AsString(), "");
+  EXPECT_EQ(s.TryFieldByName("b"), nullptr);  // falls back where FieldByName raises
 }
 
 TEST(TUnpack, ZeroPaddedAndBlankPaddedCountsReadAlike) {
@@ -143,8 +144,12 @@ TEST(TUnpackSection, CaseInsensitiveLookupAppliesToFieldByNameOnly) {
   EXPECT_EQ(s.FieldByName("Error_Info").AsString(), "x");
   EXPECT_EQ(s.FindField("ERROR_NO").AsString(), "");
   EXPECT_FALSE(s.HasField("ERROR_NO"));
+  ASSERT_NE(s.TryFieldByName("ERROR_NO"), nullptr);
+  EXPECT_EQ(s.TryFieldByName("ERROR_NO")->AsInteger(), -61);
+  EXPECT_EQ(s.TryFieldByName("missing"), nullptr);
 
   s.CaseSensitive = true;
+  EXPECT_EQ(s.TryFieldByName("ERROR_NO"), nullptr);
   try {
     s.FieldByName("ERROR_NO");
     FAIL() << "case-sensitive lookup matched";

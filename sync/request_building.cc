@@ -115,7 +115,9 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
   if (!map || map->empty())
     throw Error(func + "不支持该业务或配置错误:RequestFields_" + std::to_string(frontFuncNo) + "_" +
                 counterFuncId + "未配置");
-  std::string fieldLog;
+  // The log line is built in place, its head first: the field part is long.
+  std::string fieldLog = logPrefix + FuncTag(frontFuncNo, counterFuncId) + " :";
+  fieldLog.reserve(fieldLog.size() + 40 * map->size());
   for (const TFieldMapRec& rec : *map) {
     std::string value;
     const bool secret = IsSecretField(rec);
@@ -145,7 +147,7 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
                   e.what());
     }
   }
-  WriteLog(logPrefix + FuncTag(frontFuncNo, counterFuncId) + " :" + fieldLog);
+  WriteLog(fieldLog);
 }
 
 bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, int frontFuncNo,
