@@ -20,9 +20,12 @@ struct TConnectInfo {
 #pragma pack(pop)
 
 static_assert(sizeof(TConnectInfo) == 1124, "TConnectInfo is 1124 bytes");
+static_assert(offsetof(TConnectInfo, sBranchNo) == 0, "branch at 0");
 static_assert(offsetof(TConnectInfo, sHost) == 1026, "host at 1026");
 static_assert(offsetof(TConnectInfo, iPort) == 1060, "port at 1060");
+static_assert(offsetof(TConnectInfo, unused1) == 1064, "unused texts from 1064");
 static_assert(offsetof(TConnectInfo, sWtfs) == 1103, "entrust mode at 1103");
+static_assert(offsetof(TConnectInfo, unused5) == 1114, "unused bytes from 1114");
 
 // A text field read only within its bytes, up to its first 0x00.
 template <size_t N>

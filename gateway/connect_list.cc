@@ -22,15 +22,7 @@ int TConnectList::Count() const {
 
 ConnectionView TConnectList::View(int connNo) const {
   std::lock_guard<std::mutex> g(mu_);
-  const TConnection& c = At(connNo);
-  ConnectionView v;
-  v.Index = c.Index;
-  v.Connected = c.Connected;
-  v.sBranchNo = c.sBranchNo;
-  v.sWtfs = c.sWtfs;
-  v.ConnHandle = c.ConnHandle;
-  v.sAddress = c.sAddress;
-  return v;
+  return static_cast<const ConnectionView&>(At(connNo));
 }
 
 TokenCache& TConnectList::Tokens(int connNo) {

@@ -17,17 +17,7 @@
 
 namespace zelk {
 
-struct TConnection {
-  int Index = 0;
-  bool Connected = false;
-  std::string sBranchNo;
-  std::string sWtfs;
-  uint32_t ConnHandle = 0;
-  std::string sAddress;
-  TokenCache slKhhToKen;  // thread-safe on its own
-};
-
-// A copy of a record's fields, taken under the field lock.
+// A record's fields; View hands out copies taken under the field lock.
 struct ConnectionView {
   int Index = 0;
   bool Connected = false;
@@ -35,6 +25,10 @@ struct ConnectionView {
   std::string sWtfs;
   uint32_t ConnHandle = 0;
   std::string sAddress;
+};
+
+struct TConnection : ConnectionView {
+  TokenCache slKhhToKen;  // thread-safe on its own
 };
 
 class TConnectList {

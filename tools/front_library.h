@@ -13,29 +13,14 @@
 #include <cstdint>
 #include <string>
 
+#include "gateway/connect_info.h"
 #include "platform/export.h"
 #include "platform/platform.h"
 
 namespace zelk::host_tool {
 
-#pragma pack(push, 1)
-struct TConnectInfo {  // texts NUL-terminated GBK inside their fields
-  char sBranchNo[1026];
-  char sHost[34];
-  int32_t iPort;
-  char unused1[11], unused2[20], unused3[4], unused4[4];
-  char sWtfs[11];
-  char unused5[1], unused6[4], reserved[5];
-};
-#pragma pack(pop)
-
-static_assert(sizeof(TConnectInfo) == 1124, "TConnectInfo is 1124 bytes");
-static_assert(offsetof(TConnectInfo, sBranchNo) == 0, "branch at 0");
-static_assert(offsetof(TConnectInfo, sHost) == 1026, "host at 1026");
-static_assert(offsetof(TConnectInfo, iPort) == 1060, "port at 1060");
-static_assert(offsetof(TConnectInfo, unused1) == 1064, "unused texts from 1064");
-static_assert(offsetof(TConnectInfo, sWtfs) == 1103, "entrust mode at 1103");
-static_assert(offsetof(TConnectInfo, unused5) == 1114, "unused bytes from 1114");
+// The host binary interface's record, as the library declares it.
+using TConnectInfo = zelk::TConnectInfo;
 
 // A zeroed record with the texts (GBK) copied in; "" when every text fits its field with
 // its NUL, else the message naming the field.
