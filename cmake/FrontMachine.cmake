@@ -31,3 +31,13 @@ add_dependencies(front_machine zelk-host i_zelk_asyn FixApi)
 if(TARGET r9sdk)
   add_dependencies(front_machine r9sdk)
 endif()
+
+if(NOT ZELK_FUZZ)
+  set(_zelk_runner "")
+  if(CMAKE_CROSSCOMPILING)
+    set(_zelk_runner ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  add_test(NAME front_session
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/front_session.sh ${ZELK_FRONT_DIR} ${_zelk_runner})
+  set_tests_properties(front_session PROPERTIES RUN_SERIAL ON ENVIRONMENT "WINEDEBUG=-all")
+endif()

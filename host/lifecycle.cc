@@ -101,9 +101,9 @@ void OnUnload(bool processExit) {
   g_library = nullptr;
   if (!c) return;
   if (processExit) {
-    // Other threads are gone and their locks may be held: only write what is queued.
-    InstallLogWriter(nullptr);
-    c->log->Stop();
+    // Other threads are gone and their locks may be held: only write what is queued. The
+    // writer stays installed (and alive); it drops whatever comes after.
+    c->log->FlushAtExit();
     (void)c.release();  // freeing memory the process is about to drop gains nothing
     return;
   }

@@ -120,6 +120,7 @@ class TKwWriteLog::TWriteLogThread {
   void Add(const std::string& msg, const std::string& subDir, int level, double time);
   // True when the thread finished and everything is closed; false when it was left behind.
   bool Stop();
+  void FlushAtExit();
   size_t Queued() const { return Queue.Count(); }
   double Now() const { return Opt.Now(); }
 
@@ -401,6 +402,12 @@ void TKwWriteLog::TWriteLogThread::DrainAndClose() {
   LastFile = nullptr;
 }
 
+void TKwWriteLog::TWriteLogThread::FlushAtExit() {
+  Stopping.store(true, std::memory_order_release);
+  std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
+  if (w.owns_lock()) DrainAndClose();
+}
+
 bool TKwWriteLog::TWriteLogThread::Stop() {
   std::lock_guard<std::mutex> g(StopLock);
   if (Stopped) return Finished;
@@ -461,6 +468,8 @@ void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int 
 }
 
 void TKwWriteLog::Stop() { Thread_->Stop(); }
+
+void TKwWriteLog::FlushAtExit() { Thread_->FlushAtExit(); }
 
 size_t TKwWriteLog::Queued() const { return Thread_->Queued(); }
 const std::string& TKwWriteLog::Root() const { return Thread_->Root; }

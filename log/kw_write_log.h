@@ -69,6 +69,10 @@ class TKwWriteLog {
   // Writes everything queued, ends the thread and closes the files; bounded even when the
   // disk fails. Safe inside the library's unload notification. Later AddLogs are dropped.
   void Stop();
+  // At process exit, when the writing thread is already gone (possibly killed inside a wait,
+  // leaving its locks taken): writes what is queued without touching the thread. Later
+  // AddLogs are dropped.
+  void FlushAtExit();
 
   size_t Queued() const;  // approximate
   const std::string& Root() const;

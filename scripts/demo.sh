@@ -22,12 +22,13 @@ front="build/$preset/front"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target front_machine
 
-run=("$host")
+# The session takes seconds; a host that hangs (say, while the process ends) fails the demo.
+run=(timeout 120 "$host")
 if [ "$preset" = windows ]; then
   . "$ZELK_ROOT/scripts/wine-env.sh"
   wine_start
   trap wine_stop EXIT
-  run=(wine "$host")
+  run=(timeout 120 wine "$host")
 fi
 
 echo
@@ -43,7 +44,9 @@ if [ -z "$log" ]; then
 fi
 echo "==== log: $ZELK_ROOT/$log (GBK), last lines ===="
 tail -n 12 "$log" | iconv -f GBK -t UTF-8
-if [ "$status" -ne 0 ]; then
+if [ "$status" -eq 124 ]; then
+  echo "demo session failed: zelk-host did not end within 120 s" >&2
+elif [ "$status" -ne 0 ]; then
   echo "demo session failed: zelk-host exited with $status" >&2
 fi
 exit "$status"
