@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "log/log_capture.h"
 #include "log/kw_write_log.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
@@ -107,64 +108,7 @@ std::string ErrorOf(F&& f) {
   return "(no error)";
 }
 
-// Log texts written between construction and Texts(), without their time stamps.
-class RequestLogCapture {
- public:
-  RequestLogCapture() {
-    static std::atomic<int> serial{0};
-    const int n = serial++;
-    dir_ = ::testing::TempDir() + "mapreq_log_" + std::to_string(n);
-    Open();
-    // Texts kept from before the first writer was installed belong to earlier tests.
-    if (n == 0) {
-      Finish();
-      Open();
-    }
-  }
-  ~RequestLogCapture() {
-    Finish();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  RequestLogCapture(const RequestLogCapture&) = delete;
-  RequestLogCapture& operator=(const RequestLogCapture&) = delete;
+using RequestLogCapture = LogCapture;
 
-  std::vector<std::string> Texts() {
-    Finish();
-    std::vector<std::string> texts;
-    std::ifstream in(file_, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const size_t arrow = line.find("-->");
-      texts.push_back(arrow == std::string::npos ? line : line.substr(arrow + 3));
-    }
-    return texts;
-  }
-
- private:
-  void Open() {
-    platform::CreateDirs(dir_);
-    file_ = dir_ + platform::kPathSep + "capture.log";
-    platform::RemoveFile(file_);
-    WriteLogOptions options;
-    options.SettingsFolder = dir_;
-    const std::string file = file_;
-    options.OpenFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
-    writer_ = std::make_unique<TKwWriteLog>("capture_", dir_, 100, options);
-    InstallLogWriter(writer_.get());
-  }
-
-  void Finish() {
-    if (!writer_) return;
-    InstallLogWriter(nullptr);
-    writer_->Stop();
-    writer_.reset();
-  }
-
-  std::string dir_;
-  std::string file_;
-  std::unique_ptr<TKwWriteLog> writer_;
-};
 
 }  // namespace zelk::test_request
