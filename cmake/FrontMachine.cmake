@@ -40,4 +40,10 @@ if(NOT ZELK_FUZZ)
   add_test(NAME front_session
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/front_session.sh ${ZELK_FRONT_DIR} ${_zelk_runner})
   set_tests_properties(front_session PROPERTIES RUN_SERIAL ON ENVIRONMENT "WINEDEBUG=-all")
+
+  # Last: every log the suite wrote, scanned for passwords and tokens.
+  add_test(NAME log_secret_scan
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scan_logs.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(log_secret_scan PROPERTIES
+    DEPENDS "front_session;sync_e2e_test;demo_e2e_test;legacy_exports_e2e_test;startup_e2e_test")
 endif()

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Scans every log file the test suite left under the build tree for the passwords of the
+# scenarios (six characters or more, so ordinary texts cannot match by chance), the
+# connection password the tests set, and the stand-in's tokens ("TK-"). Logs show "***".
+set -eu
+build=$1
+src=$2
+secrets=$(sed -n 's/^[[:space:]]*password[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/p' \
+            "$src"/tests/fixtures/*.scenario "$src"/front/FixApi.scenario "$src"/sim/*.scenario |
+          awk 'length($0) >= 6' | sort -u)
+secrets="$secrets
+conn-secret-77
+TK-"
+logs=$(find "$build" -path '*frontlogs*' -name '*.log' -type f)
+[ -n "$logs" ] || { echo "no log files under $build"; exit 1; }
+found=0
+for f in $logs; do
+  printf '%s\n' "$secrets" | while IFS= read -r s; do
+    [ -n "$s" ] || continue
+    if grep -Fq -- "$s" "$f"; then echo "$f holds a secret (${s%"${s#??}"}...)"; exit 1; fi
+  done || found=1
+done
+[ $found -eq 0 ] && echo "$(echo "$logs" | wc -l) log files, no password or token"
+exit $found
