@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "fuzz/fuzz_input.h"
 #include "common/inter_public.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_tables.h"
@@ -25,18 +26,9 @@ const char* const kKinds[] = {"",         "1",        "2",        "3",
                               "<SELECTEX>"};
 const char* const kNames[] = {"a", "b", "c", "FID_BETA", "bs", "request_num", "pos"};
 
-// Pack items may hold neither 0x00 nor 0x01.
-std::string Item(FuzzedDataProvider& in, size_t maxLen) {
-  std::string s = in.ConsumeRandomLengthString(maxLen);
-  for (char& c : s)
-    if (c == '\0' || c == '\x01') c = '0';
-  return s;
-}
+using fuzz::Item;
 
-std::string Name(FuzzedDataProvider& in) {
-  if (in.ConsumeBool()) return kNames[in.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
-  return Item(in, 12);
-}
+std::string Name(FuzzedDataProvider& in) { return fuzz::Name(in, kNames); }
 
 // A V1 pack of fuzzed shape written with TPack; the bytes.
 std::string FuzzedPack(FuzzedDataProvider& in, int maxRows) {

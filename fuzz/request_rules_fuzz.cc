@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "fuzz/fuzz_input.h"
 #include "log/write_log.h"
 #include "mapping/dictionary.h"
 #include "mapping/mapping_tables.h"
@@ -49,18 +50,9 @@ MappingTables& Tables() {
   return *t;
 }
 
-// Pack items may hold neither 0x00 nor 0x01.
-std::string Item(FuzzedDataProvider& in, size_t maxLen) {
-  std::string s = in.ConsumeRandomLengthString(maxLen);
-  for (char& c : s)
-    if (c == '\0' || c == '\x01') c = '0';
-  return s;
-}
+using fuzz::Item;
 
-std::string Name(FuzzedDataProvider& in) {
-  if (in.ConsumeBool()) return kNames[in.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
-  return Item(in, 12);
-}
+std::string Name(FuzzedDataProvider& in) { return fuzz::Name(in, kNames); }
 
 }  // namespace
 
