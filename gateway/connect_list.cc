@@ -25,6 +25,21 @@ ConnectionView TConnectList::View(int connNo) const {
   return static_cast<const ConnectionView&>(At(connNo));
 }
 
+bool TConnectList::IsConnected(int connNo) const {
+  std::lock_guard<std::mutex> g(mu_);
+  return At(connNo).Connected;
+}
+
+uint32_t TConnectList::Handle(int connNo) const {
+  std::lock_guard<std::mutex> g(mu_);
+  return At(connNo).ConnHandle;
+}
+
+std::string TConnectList::Wtfs(int connNo) const {
+  std::lock_guard<std::mutex> g(mu_);
+  return At(connNo).sWtfs;
+}
+
 TokenCache& TConnectList::Tokens(int connNo) {
   std::lock_guard<std::mutex> g(mu_);
   return At(connNo).slKhhToKen;

@@ -40,6 +40,10 @@ class TConnectList {
   int Count() const;
   // Raises "List index out of bounds (" + connNo + ")" outside 0..Count()-1.
   ConnectionView View(int connNo) const;
+  // Single fields, for the request path (no copy of the record's texts).
+  bool IsConnected(int connNo) const;
+  uint32_t Handle(int connNo) const;
+  std::string Wtfs(int connNo) const;
   TokenCache& Tokens(int connNo);
   void SetBranchNo(int connNo, const std::string& branchNo);
   void SetHandle(int connNo, uint32_t handle, const std::string& address);

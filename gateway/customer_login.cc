@@ -96,9 +96,8 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   StrToCharBuf(encoded, 63, password);
   g.api.Fix_Encode(encoded);
 
-  const ConnectionView conn = g.ConnectList.View(connNo);
   uint32_t session = 0;
-  if (!GetSafeSession(g, conn.ConnHandle, session, errInfo)) {
+  if (!GetSafeSession(g, g.ConnectList.Handle(connNo), session, errInfo)) {
     errInfo = "客户登陆获取会话失败!" + errInfo;
     WriteLog("登录失败-FID_KHH:" + account + ",FID_JYMM:***," + errInfo);
     return -59;

@@ -24,7 +24,7 @@ void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request
   try {
     const std::string branch = request.Section(0).FieldByName("branch_no").AsString();
     g.ConnectList.SetBranchNo(connNo, branch);
-    const std::string wtfs = g.ConnectList.View(connNo).sWtfs;
+    const std::string wtfs = g.ConnectList.Wtfs(connNo);
     const std::string station = BuildStationInfo(g.settings, request);
     g.api.Fix_SetWTFS(session, wtfs.c_str());
     g.api.Fix_SetFBDM(session, branch.c_str());
@@ -161,7 +161,7 @@ bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, i
   if (result != 0) return false;
 
   uint32_t session = 0;
-  if (!GetSafeSession(g, g.ConnectList.View(connNo).ConnHandle, session, errInfo)) {
+  if (!GetSafeSession(g, g.ConnectList.Handle(connNo), session, errInfo)) {
     result = -61;
     return false;
   }

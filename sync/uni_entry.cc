@@ -44,7 +44,7 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
     WriteLog("[UniEntry]FuncNO:" + std::to_string(frontFuncNo));
     so.intermediate.Attach(so.workBuffer, so.workCapacity);
     step = "2";
-    if (!g.ConnectList.View(connNo).Connected) throw Error("尚未连接成功!");
+    if (!g.ConnectList.IsConnected(connNo)) throw Error("尚未连接成功!");
     closing = true;
     so.answer.Attach(*ansBuf, *ansSize);
     so.request.Open(static_cast<char*>(data), dataLen);
