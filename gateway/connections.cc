@@ -9,6 +9,8 @@ namespace zelk {
 int AddConnect(Gateway& g, const TConnectInfo& info) {
   if (g.ConnectList.Count() >= TConnectList::kMaxConnections) throw Error("超出最大连接数");
   std::lock_guard<platform::ReentrantLock> lock(g.ConnectList.ConnectLock);
+  // Again under the lock: two host threads that both saw 127 records would otherwise make 129.
+  if (g.ConnectList.Count() >= TConnectList::kMaxConnections) throw Error("超出最大连接数");
   const int connNo = g.ConnectList.GetConnectID(info);
   const ConnectionView conn = g.ConnectList.View(connNo);
   const Settings& s = g.settings;

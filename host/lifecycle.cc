@@ -27,6 +27,21 @@ LibraryContext& Library() {
   return *g_library;
 }
 
+namespace {
+// Whether path starts with folder, ASCII letters in either case: a host may load the library
+// by a path spelled in another case than its own executable's.
+bool SameFolderText(const std::string& path, const std::string& folder) {
+  if (path.size() < folder.size()) return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    unsigned char a = static_cast<unsigned char>(path[i]), b = static_cast<unsigned char>(folder[i]);
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string LogFilePrefix(const std::string& modulePath, const std::string& exeFolder) {
   const std::string path = Trim(modulePath);
   const std::string file = platform::FileNameOf(path);
@@ -36,7 +51,7 @@ std::string LogFilePrefix(const std::string& modulePath, const std::string& exeF
                           static_cast<long long>(file.size()) - 1;
   // Only a library below the executable folder has a relative folder; its separators are
   // dropped so the prefix stays one file name.
-  if (count > 0 && path.compare(0, exeFolder.size(), exeFolder) == 0) {
+  if (count > 0 && SameFolderText(path, exeFolder)) {
     for (char c : path.substr(exeFolder.size(), static_cast<size_t>(count)))
       if (c != '\\' && c != '/') relative += c;
   }

@@ -71,6 +71,7 @@ TEST(LogFilePrefix, NamesTheLibraryAndItsFolderBelowTheExecutable) {
   };
   EXPECT_EQ(LogFilePrefix(path("C:/Front/plug/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asynplug_");
   EXPECT_EQ(LogFilePrefix(path("C:/Front/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asyn_");
+  EXPECT_EQ(LogFilePrefix(path("c:/front/plug/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asynplug_");
   EXPECT_EQ(LogFilePrefix(path("/opt/x/i_zelk_asyn.so"), path("/usr/bin/")), "i_zelk_asyn_");
   EXPECT_EQ(LogFilePrefix(path("/f/a/b/i_zelk_asyn.so"), path("/f/")), "i_zelk_asynab_");
 }

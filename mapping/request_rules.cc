@@ -52,7 +52,7 @@ int PieceCount(const std::string& s, char sep) {
 std::string IntToDate(TUnpack& request, const std::string& field, const std::string& def) {
   std::string v;
   if (!Required(request, field, v)) return def;
-  return IntToDateStr(StrToIntDef(Trim(v), 0));
+  return IntToDateStr(StrToIntDef(v, 0));  // untrimmed: a trailing blank is not a number
 }
 
 std::string ValuesRule(TUnpack& request, const std::string& rule, const std::string& def,

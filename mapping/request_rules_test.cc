@@ -71,7 +71,9 @@ TEST_F(RequestRules, FormatDateTimeWritesNowWithThePattern) {
 TEST_F(RequestRules, IntToDateFormatsTheFieldOrFallsBack) {
   ExpectAll({
       {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", "20240131"}}, "2024-01-31"},
-      {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", " 20240131 "}}, "2024-01-31"},
+      {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", " 20240131"}}, "2024-01-31"},
+      // The value is read as it stands, and a whole number takes no trailing blanks.
+      {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", "20240131 "}}, "0"},
       {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", "-20240131"}}, "-2024-01-31"},
       {{"<INTTODATE>", "D", "trade_date", "", ""}, {{"trade_date", "2024.5"}}, "0"},
       {{"<INTTODATE>", "D", "trade_date", "", ""}, {}, "D"},

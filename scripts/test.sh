@@ -39,7 +39,7 @@ run_preset() {
     return $rc
   fi
   if [ "$p" = windows ]; then wine_start; fi
-  ctest --preset "$p" -j "$jobs" || return 1
+  ctest --preset "$p" -j "$jobs" --timeout 900 || return 1
 }
 
 trap wine_stop EXIT

@@ -9,6 +9,9 @@ wine_start() {
     wineboot -i >/dev/null 2>&1 || true
   fi
   wineserver -p >/dev/null 2>&1 || true
+  # Start wine's own services here, with no pipe of ours: started by the first test instead,
+  # they would hold that test's output open and CTest would wait for them.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 wine_stop() {
