@@ -34,9 +34,14 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
   std::string errInfo;
   bool closing = false;  // the closing steps run however the call ends from here on
 
-  auto close = [&] {
+  // A work buffer that grew during the call serves the next one.
+  auto keepWorkBuffer = [&] {
+    if (!so.intermediate.Buffer()) return;
     so.workBuffer = so.intermediate.Buffer();
     so.workCapacity = so.intermediate.Capacity();
+  };
+  auto close = [&] {
+    keepWorkBuffer();
     ReturnAnswer(so.answer, result, errInfo, ansBuf, ansSize, ansLen);
   };
 
@@ -81,8 +86,7 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
       } catch (const std::exception&) {
       }
     } else {
-      so.workBuffer = so.intermediate.Buffer() ? so.intermediate.Buffer() : so.workBuffer;
-      so.workCapacity = so.intermediate.Buffer() ? so.intermediate.Capacity() : so.workCapacity;
+      keepWorkBuffer();
     }
     throw Error("UniEntry:" + message);
   }
