@@ -18,16 +18,10 @@ using namespace zelk;
 
 constexpr int kRows = 100;
 
-TFieldMapRec Rec(const std::string& col, const std::string& kind, const std::string& a1 = "",
-                 const std::string& a2 = "", const std::string& a3 = "", const std::string& a4 = "") {
-  TFieldMapRec r;
-  StrToCharBuf(r.sFieldName, 63, col);
-  StrToCharBuf(r.sKWField, 63, kind);
-  StrToCharBuf(r.sDefaultValue, 63, a1);
-  StrToCharBuf(r.sDic, 63, a2);
-  StrToCharBuf(r.sNotNull, 128, a3);
-  StrToCharBuf(r.sComStr, 63, a4);
-  return r;
+inline TFieldMapRec Rec(const std::string& col, const std::string& kind, const std::string& a1 = "",
+                        const std::string& a2 = "", const std::string& a3 = "",
+                        const std::string& a4 = "") {
+  return MakeFieldMapRec(col, kind, a1, a2, a3, a4);
 }
 
 std::string CounterAnswer() {

@@ -17,17 +17,10 @@ namespace {
 
 using namespace zelk;
 
-TFieldMapRec Rec(const std::string& name, const std::string& rule, const std::string& def = "",
-                 const std::string& dic = "", const std::string& notNull = "",
-                 const std::string& list = "") {
-  TFieldMapRec r;
-  StrToCharBuf(r.sFieldName, 63, name);
-  StrToCharBuf(r.sKWField, 63, rule);
-  StrToCharBuf(r.sDefaultValue, 63, def);
-  StrToCharBuf(r.sDic, 63, dic);
-  StrToCharBuf(r.sNotNull, 128, notNull);
-  StrToCharBuf(r.sComStr, 63, list);
-  return r;
+inline TFieldMapRec Rec(const std::string& col, const std::string& kind, const std::string& a1 = "",
+                        const std::string& a2 = "", const std::string& a3 = "",
+                        const std::string& a4 = "") {
+  return MakeFieldMapRec(col, kind, a1, a2, a3, a4);
 }
 
 const TFieldMapList& FieldMap() {

@@ -65,15 +65,11 @@ void LoadNameValues(NameValueList& list, const IniFile& ini, const char* section
 }
 
 TFieldMapRec FieldMapRec(const IniEntry& e) {
-  TFieldMapRec r;
-  StrToCharBuf(r.sFieldName, sizeof r.sFieldName - 1, GetSplitFieldTrim(e.key, 0, '|'));
+  TFieldMapRec r = MakeFieldMapRec(GetSplitFieldTrim(e.key, 0, '|'), GetSplitFieldTrim(e.value, 0, '|'),
+                                   GetSplitFieldTrim(e.value, 1, '|'), GetSplitFieldTrim(e.value, 2, '|'),
+                                   GetSplitFieldTrim(e.value, 3, '|'), GetSplitFieldTrim(e.value, 4, '|'));
   r.iFieldCode = StrToIntDef(GetSplitFieldTrim(e.key, 1, '|'), 0);
   StrToCharBuf(r.sType, sizeof r.sType - 1, GetSplitFieldTrim(e.key, 2, '|'));
-  StrToCharBuf(r.sKWField, sizeof r.sKWField - 1, GetSplitFieldTrim(e.value, 0, '|'));
-  StrToCharBuf(r.sDefaultValue, sizeof r.sDefaultValue - 1, GetSplitFieldTrim(e.value, 1, '|'));
-  StrToCharBuf(r.sDic, sizeof r.sDic - 1, GetSplitFieldTrim(e.value, 2, '|'));
-  StrToCharBuf(r.sNotNull, sizeof r.sNotNull - 1, GetSplitFieldTrim(e.value, 3, '|'));
-  StrToCharBuf(r.sComStr, sizeof r.sComStr - 1, GetSplitFieldTrim(e.value, 4, '|'));
   return r;
 }
 
