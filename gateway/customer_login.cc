@@ -43,15 +43,6 @@ bool TokenServes(const TokenCache::Entry& e, TUnpack& request) {
   return PasswordHash(password) == e.passwordHash;
 }
 
-std::string ItemText(const FixApi& api, uint32_t session, int field, int size, int row) {
-  std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-  const char* p = api.Fix_GetItem(session, field, buf.data(), size, row);
-  if (!p) return "";
-  size_t n = 0;
-  while (n < static_cast<size_t>(size) && p[n] != '\0') ++n;
-  return std::string(p, n);
-}
-
 }  // namespace
 
 bool GetSafeSession(Gateway& g, uint32_t connHandle, uint32_t& session, std::string& errInfo) {
@@ -145,7 +136,7 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
     token = account.substr(0, 511);
   }
   tokens.SetToken(account, token, &password);
-  const std::string customerNo = ItemText(g.api, session, 605, 36, 0);
+  const std::string customerNo = GatewayItemText(g.api, session, 605, 36, 0);
   WriteLog("取到柜台返回的客户号(sFundAcco" + account + ")为：" + customerNo);
   g.slAccoToKhh.SetItemValue(account, customerNo);
   return 0;

@@ -74,6 +74,16 @@ void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib,
   api.Fix_WriteLog(1);
 }
 
+std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size, int row) {
+  char buf[1025] = {};  // on the stack: called for every field of every answer row
+  if (size > 1024) size = 1024;
+  const char* p = api.Fix_GetItem(session, field, buf, size, row);
+  if (!p) return "";
+  size_t n = 0;
+  while (n < static_cast<size_t>(size) && p[n] != '\0') ++n;
+  return std::string(p, n);
+}
+
 std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size) {
   std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
   api.Fix_GetErrMsg(session, buf.data(), size);

@@ -78,7 +78,6 @@ void Startup(LibraryContext& c) {
   SetMapping(c.mapping.get());
 
   // Execution module.
-  c.ModulePath = platform::ModulePath();
   const std::string logFolder = c.ExeFolder + "frontlogs";
   c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.ExeFolder), logFolder, 100);
   InstallLogWriter(c.log.get());

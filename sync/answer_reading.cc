@@ -34,14 +34,8 @@ std::string ReadAnsField(const FixApi& api, int32_t code, const std::string& fie
         return std::to_string(api.Fix_GetLong(session, code, row));
       case 2:
         return FloatToStr(api.Fix_GetDouble(session, code, row));
-      case 3: {
-        char buf[1025] = {};  // on the stack: one per field of every answer row
-        const char* p = api.Fix_GetItem(session, code, buf, 1024, row);
-        if (!p) return "";
-        size_t n = 0;
-        while (n < 1024 && p[n] != '\0') ++n;
-        return std::string(p, n);
-      }
+      case 3:
+        return GatewayItemText(api, session, code, 1024, row);
       default:
         throw Error("返回不支持的设置类型!字段名[" + fieldName + "]iType:" + std::to_string(kind));
     }
