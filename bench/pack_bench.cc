@@ -23,9 +23,9 @@ Answer MakeAnswer() {
   for (int c = 0; c < kCols; ++c) a.names.push_back("column_name_" + std::to_string(c));
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
-      a.values.push_back(c % 3 == 0 ? std::to_string(600000 + r * kCols + c)
-                                    : c % 3 == 1 ? std::to_string(r * 1.25 + c) + "0"
-                                                 : "value text " + std::to_string(c));
+      a.values.push_back(c % 3 == 0   ? std::to_string(600000 + r * kCols + c)
+                         : c % 3 == 1 ? std::to_string(r * 1.25 + c) + "0"
+                                      : "value text " + std::to_string(c));
     }
   }
   return a;

@@ -136,17 +136,27 @@ rows = 100
 template = 1=${row} | 2=A12345678${row} | 3=600${row} | 4=SH | 5=${row} | 6=2024010${row} | 7=09:30:0${row} | 8=12.50 | 9=1000 | 10=${row} | 11=1 | 12=0 | 13=RMB | 14=ok | 15=${row} | 16=name${row} | 17=x | 18=y | 19=z | 20=${9120}
 )";
 
-const Fields kOrder = {{"fund_account", "100001"},     {"password", "123456"},
-                       {"branch_no", "0101"},          {"exchange_type", "1"},
-                       {"stock_account", "A123456789"}, {"stock_code", "600000"},
-                       {"entrust_bs", "1"},            {"entrust_amount", "500"},
-                       {"entrust_price", "10.25"},     {"entrust_prop", "0"},
-                       {"batch_no", "7"},              {"remark", "bench"},
-                       {"vc_entrust_ip", "10.0.0.8"},  {"vc_entrust_station", "00AABBCCDDEE"}};
+const Fields kOrder = {{"fund_account", "100001"},
+                       {"password", "123456"},
+                       {"branch_no", "0101"},
+                       {"exchange_type", "1"},
+                       {"stock_account", "A123456789"},
+                       {"stock_code", "600000"},
+                       {"entrust_bs", "1"},
+                       {"entrust_amount", "500"},
+                       {"entrust_price", "10.25"},
+                       {"entrust_prop", "0"},
+                       {"batch_no", "7"},
+                       {"remark", "bench"},
+                       {"vc_entrust_ip", "10.0.0.8"},
+                       {"vc_entrust_station", "00AABBCCDDEE"}};
 
-const Fields kQuery = {{"fund_account", "100001"},    {"password", "123456"},
-                       {"branch_no", "0101"},         {"position_str", "0"},
-                       {"request_num", "100"},        {"vc_entrust_ip", "10.0.0.8"},
+const Fields kQuery = {{"fund_account", "100001"},
+                       {"password", "123456"},
+                       {"branch_no", "0101"},
+                       {"position_str", "0"},
+                       {"request_num", "100"},
+                       {"vc_entrust_ip", "10.0.0.8"},
                        {"vc_entrust_station", "00AABBCCDDEE"}};
 
 constexpr char kStation[] = "IP:10.0.0.8,MAC:00AABBCCDDEE";
@@ -235,8 +245,8 @@ class Bench {
     // Parsing changes the request in place, so every call gets a fresh copy, as from a host.
     scratch_.assign(proto.begin(), proto.end());
     int32_t size = ansCapacity_, len = 0;
-    const int r = uniEntry_(func, conn_, scratch_.data(), static_cast<int>(scratch_.size()), &ansBuf_, &size,
-                            &len, 0);
+    const int r = uniEntry_(func, conn_, scratch_.data(), static_cast<int>(scratch_.size()),
+                            &ansBuf_, &size, &len, 0);
     ansCapacity_ = size;
     lastAnswerLen_ = len;
     return r == 0;
@@ -321,7 +331,9 @@ class Bench {
     }
   }
 
-  double LogLinesPerRequest(int func) const { return func == kOrderFunc ? orderLines_ : queryLines_; }
+  double LogLinesPerRequest(int func) const {
+    return func == kOrderFunc ? orderLines_ : queryLines_;
+  }
 
  private:
   static void* Need(const zelk::platform::DynLib& lib, const char* name) {
@@ -379,7 +391,8 @@ class Bench {
       int func, rows, cols;
     };
     for (const Expect& e : {Expect{kOrderFunc, 1, 4}, Expect{kQueryFunc, kQueryRows, kQueryCols}}) {
-      if (!Library(e.func)) throw std::runtime_error("library: request " + std::to_string(e.func) + " failed");
+      if (!Library(e.func))
+        throw std::runtime_error("library: request " + std::to_string(e.func) + " failed");
       std::string bytes(ansBuf_, static_cast<size_t>(lastAnswerLen_));
       zelk::TUnpack u(true);
       u.Open(&bytes[0], static_cast<int32_t>(bytes.size()));
@@ -387,7 +400,8 @@ class Bench {
         throw std::runtime_error("library: request " + std::to_string(e.func) + " answered " +
                                  std::to_string(u.Section(0).Rows()) + " rows of " +
                                  std::to_string(u.Section(0).Cols()) + " columns");
-      if (!Baseline(e.func)) throw std::runtime_error("baseline: request " + std::to_string(e.func) + " failed");
+      if (!Baseline(e.func))
+        throw std::runtime_error("baseline: request " + std::to_string(e.func) + " failed");
     }
   }
 
@@ -407,8 +421,9 @@ class Bench {
     const auto baseline = CallCounts();
     for (const auto& [name, n] : library)
       if (baseline.at(name) != n)
-        throw std::runtime_error("request " + std::to_string(func) + ": the library calls " + name + " " +
-                                 std::to_string(n) + " times, the baseline " + std::to_string(baseline.at(name)));
+        throw std::runtime_error("request " + std::to_string(func) + ": the library calls " + name +
+                                 " " + std::to_string(n) + " times, the baseline " +
+                                 std::to_string(baseline.at(name)));
   }
 
   int64_t LogBytes() const {
@@ -416,8 +431,8 @@ class Bench {
     std::error_code ec;
     const fs::path root(m_.Folder() + "frontlogs");
     if (!fs::exists(root, ec)) return 0;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
       if (it->is_regular_file(ec)) total += static_cast<int64_t>(it->file_size(ec));
     return total;
   }
@@ -437,7 +452,8 @@ class Bench {
       const int64_t before = LogLines();
       for (int i = 0; i < kProbe; ++i) Library(func);
       WaitForLogWriter();
-      (func == kOrderFunc ? orderLines_ : queryLines_) = static_cast<double>(LogLines() - before) / kProbe;
+      (func == kOrderFunc ? orderLines_ : queryLines_) =
+          static_cast<double>(LogLines() - before) / kProbe;
     }
   }
 
@@ -503,8 +519,14 @@ void BM_Request(benchmark::State& state, int func) {
 }
 
 // Time is that of one request and its baseline together; the counters split it.
-BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)->Name("order")->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)->Name("query")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)
+    ->Name("order")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)
+    ->Name("query")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Keeps the medians (or, without repetitions, the single runs) for the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -513,7 +535,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1)) runs_[r.run_name.function_name] = r;
+      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
+        runs_[r.run_name.function_name] = r;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -549,8 +572,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "uni_entry_bench: %s\n", e.what());
     return 1;
   }
-  std::printf("log lines per request: order %.1f, query %.1f\n", TheBench().LogLinesPerRequest(kOrderFunc),
-              TheBench().LogLinesPerRequest(kQueryFunc));
+  std::printf("log lines per request: order %.1f, query %.1f\n",
+              TheBench().LogLinesPerRequest(kOrderFunc), TheBench().LogLinesPerRequest(kQueryFunc));
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -40,7 +40,7 @@ std::vector<std::string> ReadCommaText(const std::string& text) {
       items.push_back(ReadQuoted(text, i));
     } else {
       const size_t start = i;
-      while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ',') ++i;
+      while (i<n&& static_cast<unsigned char>(text[i])> ' ' && text[i] != ',') ++i;
       items.push_back(text.substr(start, i - start));
     }
     while (i < n && IsBlank(static_cast<unsigned char>(text[i]))) ++i;

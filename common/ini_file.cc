@@ -20,9 +20,7 @@ std::string TrimBlanks(const std::string& s, size_t b, size_t e) {
 }
 
 // Names are looked up by their case-folded form.
-std::string NameKey(const std::string& name) {
-  return UpperCase(TrimBlanks(name, 0, name.size()));
-}
+std::string NameKey(const std::string& name) { return UpperCase(TrimBlanks(name, 0, name.size())); }
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

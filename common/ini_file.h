@@ -46,7 +46,7 @@ class IniFile {
   const IniEntry* FindEntry(const std::string& section, const std::string& key) const;
 
   bool exists_ = false;
-  std::vector<Section> sections_;  // first of each name only
+  std::vector<Section> sections_;                  // first of each name only
   std::unordered_map<std::string, size_t> index_;  // folded name -> sections_ index
 };
 

@@ -38,11 +38,11 @@ TEST(IniFileTest, MatchesSectionsAndKeysIgnoringCaseAndDropsBlanks) {
     std::string expected;
   };
   const Case cases[] = {
-      {"Set", "ConnOutTime", "45"},  {"SET", "connouttime", "45"},
+      {"Set", "ConnOutTime", "45"},     {"SET", "connouttime", "45"},
       {" set ", " CONNOUTTIME ", "45"}, {"Set", "AppName", "front app"},
-      {"Set", "ConnPwd", ""},         {"Set", "sSetMac", "[%IP%]_[%MAC%]"},
-      {"log", "LogLevel", "2"},       {"Set", "logLevel", "<def>"},
-      {"Missing", "AppName", "<def>"}, {"Set", "; front settings", "<def>"},
+      {"Set", "ConnPwd", ""},           {"Set", "sSetMac", "[%IP%]_[%MAC%]"},
+      {"log", "LogLevel", "2"},         {"Set", "logLevel", "<def>"},
+      {"Missing", "AppName", "<def>"},  {"Set", "; front settings", "<def>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.section << "/" << c.key;
@@ -141,12 +141,8 @@ TEST(IniFileTest, ReadBoolIsAnIntegerZeroFalseOtherTrue) {
 
 TEST(IniFileTest, EveryLineEndingStyleReadsTheSame) {
   const std::string texts[] = {
-      "[S]\nk=v\nj=w\n",
-      "[S]\r\nk=v\r\nj=w\r\n",
-      "[S]\rk=v\rj=w\r",
-      "[S]\nk=v\r\nj=w",
-      "\xEF\xBB\xBF[S]\nk=v\nj=w",
-      "\n\n[S]\n\r\n\nk=v\n\rj=w\n\n",
+      "[S]\nk=v\nj=w\n", "[S]\r\nk=v\r\nj=w\r\n",     "[S]\rk=v\rj=w\r",
+      "[S]\nk=v\r\nj=w", "\xEF\xBB\xBF[S]\nk=v\nj=w", "\n\n[S]\n\r\n\nk=v\n\rj=w\n\n",
   };
   for (const auto& t : texts) {
     const IniFile ini = IniFile::FromText(t);

@@ -54,8 +54,9 @@ class TStringListEx {
   void Clear() { lines_.clear(); }
 
   std::string GetItemName(int index) const;  // text before the first "=", "" without one
-  std::string GetItemValue(const std::string& name) const;            // first match from the top
-  void SetItemValue(const std::string& name, const std::string& value);  // last match from the bottom, or append
+  std::string GetItemValue(const std::string& name) const;  // first match from the top
+  void SetItemValue(const std::string& name,
+                    const std::string& value);  // last match from the bottom, or append
 
  private:
   std::vector<std::string> lines_;

@@ -66,7 +66,9 @@ TEST(GetSplitFieldTest, TrimmedVariantDropsBlanksAndControlBytesOnly) {
 }
 
 TEST(TrimTest, RemovesBytesUpToSpaceIncludingNul) {
-  EXPECT_EQ(Trim("\0 \x1f" "ab c\x20\0"s), "ab c");
+  EXPECT_EQ(Trim("\0 \x1f"
+                 "ab c\x20\0"s),
+            "ab c");
   EXPECT_EQ(TrimLeft("\t a \t"), "a \t");
   EXPECT_EQ(TrimRight("\t a \t"), "\t a");
   EXPECT_EQ(Trim(" \x01 "), "");
@@ -80,11 +82,8 @@ TEST(StrToCharBufTest, CutsAndAlwaysZeroTerminatesWithinMaxLenPlusOne) {
     std::string expected;  // the maxLen + 1 bytes written
   };
   const Case cases[] = {
-      {3, "abcdef", "abc\0"s},
-      {3, "", "\0\0\0\0"s},
-      {3, "ab", "ab\0\0"s},
-      {5, "ab\0cd"s, "ab\0\0\0\0"s},
-      {0, "abc", "\0"s},
+      {3, "abcdef", "abc\0"s},       {3, "", "\0\0\0\0"s}, {3, "ab", "ab\0\0"s},
+      {5, "ab\0cd"s, "ab\0\0\0\0"s}, {0, "abc", "\0"s},
   };
   for (const auto& c : cases) {
     char buf[16];
@@ -119,14 +118,9 @@ TEST(PadLeftStrTest, CutsToWidthThenPadsInFrontUntilWidthReachedOrPassed) {
     std::string expected;
   };
   const Case cases[] = {
-      {"7", "0", 5, "00007"},
-      {"123456", "0", 4, "1234"},
-      {"x", "ab", 4, "ababx"},
-      {"x", "", 3, "  x"},
-      {"abc", "0", 3, "abc"},
-      {"abc", "0", 0, ""},
-      {"abc", "0", -2, ""},
-      {"", "0", 2, "00"},
+      {"7", "0", 5, "00007"}, {"123456", "0", 4, "1234"}, {"x", "ab", 4, "ababx"},
+      {"x", "", 3, "  x"},    {"abc", "0", 3, "abc"},     {"abc", "0", 0, ""},
+      {"abc", "0", -2, ""},   {"", "0", 2, "00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PadLeftStr(c.s, c.pad, c.width), c.expected) << c.s << "/" << c.pad << "/" << c.width;

@@ -17,7 +17,7 @@ class NameValueList {
   void Clear() { lines_.clear(); }
   void Sort();  // byte-wise ascending, ignoring ASCII case
 
-  int IndexOfName(const std::string& name) const;  // -1 when absent
+  int IndexOfName(const std::string& name) const;    // -1 when absent
   std::string Value(const std::string& name) const;  // "" when absent
   // Replaces the first line of that name, appends when absent; an empty value removes it.
   void SetValue(const std::string& name, const std::string& value);

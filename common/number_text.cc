@@ -221,8 +221,8 @@ std::string FloatToFixed(double v, int precision) {
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
   // The largest double has 309 integer digits.
   std::string text(330 + static_cast<size_t>(precision), '\0');
-  const auto r = std::to_chars(&text[0], &text[0] + text.size(), v, std::chars_format::fixed,
-                               precision);
+  const auto r =
+      std::to_chars(&text[0], &text[0] + text.size(), v, std::chars_format::fixed, precision);
   text.resize(static_cast<size_t>(r.ptr - text.data()));
   const char sep = Locale().DecimalSeparator;
   if (sep != '.') {

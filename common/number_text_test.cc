@@ -84,8 +84,8 @@ TEST(FloatToFixed, RoundsToTheGivenDigitsAfterThePoint) {
       {7, 0, "7"},
       {1234.5678, 2, "1234.57"},
       {-1234.5678, 2, "-1234.57"},
-      {2.675, 2, "2.67"},   // 2.67499999... in binary
-      {0.125, 2, "0.12"},   // an exact tie goes to the even digit on every target
+      {2.675, 2, "2.67"},  // 2.67499999... in binary
+      {0.125, 2, "0.12"},  // an exact tie goes to the even digit on every target
       {1e20, 0, "100000000000000000000"},
       {0.5, 5, "0.50000"},
   };
@@ -167,34 +167,20 @@ struct FloatCase {
 
 TEST(TryStrToFloat, AcceptsDecimalNumbersWithBlanksAroundThem) {
   const FloatCase cases[] = {
-      {"12.5", true, 12.5},
-      {"  12.5  ", true, 12.5},
-      {"-7", true, -7},
-      {"+3", true, 3},
-      {".5", true, 0.5},
-      {"5.", true, 5},
-      {"1e3", true, 1000},
-      {"1E-3", true, 0.001},
-      {"1e+3", true, 1000},
-      {"-2.5E2", true, -250},
-      {"0.1", true, 0.1},
-      {"1e-400", true, 0},  // underflow reads as zero
-      {"", false, 0},
-      {"   ", false, 0},
-      {".", false, 0},
-      {"-", false, 0},
-      {"1.2.3", false, 0},
-      {"1,5", false, 0},
-      {"inf", false, 0},
-      {"nan", false, 0},
-      {"1e", false, 0},
-      {"1e+", false, 0},
-      {"e5", false, 0},
-      {"0x10", false, 0},
-      {"$10", false, 0},
-      {"12abc", false, 0},
-      {"1 2", false, 0},
-      {"1e400", false, 0},
+      {"12.5", true, 12.5}, {"  12.5  ", true, 12.5},
+      {"-7", true, -7},     {"+3", true, 3},
+      {".5", true, 0.5},    {"5.", true, 5},
+      {"1e3", true, 1000},  {"1E-3", true, 0.001},
+      {"1e+3", true, 1000}, {"-2.5E2", true, -250},
+      {"0.1", true, 0.1},   {"1e-400", true, 0},  // underflow reads as zero
+      {"", false, 0},       {"   ", false, 0},
+      {".", false, 0},      {"-", false, 0},
+      {"1.2.3", false, 0},  {"1,5", false, 0},
+      {"inf", false, 0},    {"nan", false, 0},
+      {"1e", false, 0},     {"1e+", false, 0},
+      {"e5", false, 0},     {"0x10", false, 0},
+      {"$10", false, 0},    {"12abc", false, 0},
+      {"1 2", false, 0},    {"1e400", false, 0},
   };
   for (const auto& c : cases) {
     double v = -123;
@@ -220,8 +206,16 @@ TEST(TryRoundHalfEven, SendsHalvesToTheEvenNeighbour) {
     double value;
     int64_t rounded;
   } cases[] = {
-      {2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},
-      {1.5, 2},   {2.4, 2},   {2.6, 3},   {-2.6, -3}, {0.49999999999999994, 0},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {-3.5, -4},
+      {0.5, 0},
+      {1.5, 2},
+      {2.4, 2},
+      {2.6, 3},
+      {-2.6, -3},
+      {0.49999999999999994, 0},
       {1e18, 1000000000000000000LL},
       {-9223372036854775808.0, std::numeric_limits<int64_t>::min()},
   };

@@ -52,11 +52,11 @@ class TSortedList {
   // Inserts key; on success takes data (data becomes empty). False, data untouched, when
   // key is present.
   bool Add(const Key& key, std::unique_ptr<T>& data);
-  bool Delete(const Key& key);                  // unlink and destroy the data
-  bool Remove(const Key& key, bool freeData);   // freeData false: data is released, not destroyed
-  std::unique_ptr<T> Extract(const Key& key);   // unlink, hand the data back
-  int Clear();                                  // destroy every node and its data; count removed
-  void ClearNodes();                            // drop every node, release (not destroy) the data
+  bool Delete(const Key& key);                 // unlink and destroy the data
+  bool Remove(const Key& key, bool freeData);  // freeData false: data is released, not destroyed
+  std::unique_ptr<T> Extract(const Key& key);  // unlink, hand the data back
+  int Clear();                                 // destroy every node and its data; count removed
+  void ClearNodes();                           // drop every node, release (not destroy) the data
 
   int Count() const { return static_cast<int>(nodes_.size()); }
   // Node at array index; outside 0..Count()-1 raises "List index out of bounds (" + i + ")".

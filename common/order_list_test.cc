@@ -84,8 +84,8 @@ TEST(OrderListTest, DuplicateAddLeavesStoredAndOfferedDataAlone) {
 
 TEST(OrderListTest, IntegerKeysSortSignedOverAllSixtyFourBits) {
   TOrderList<int> list;
-  const std::vector<int64_t> keys = {1, -1, int64_t{1} << 32, int64_t{2} << 32, INT64_MIN,
-                                     INT64_MAX, 0, -(int64_t{1} << 32)};
+  const std::vector<int64_t> keys = {1,         -1, int64_t{1} << 32,   int64_t{2} << 32, INT64_MIN,
+                                     INT64_MAX, 0,  -(int64_t{1} << 32)};
   for (int64_t k : keys) ASSERT_TRUE(AddValue(list, k, 0));
   std::vector<int64_t> expected = keys;
   std::sort(expected.begin(), expected.end());
@@ -97,8 +97,8 @@ TEST(OrderListTest, StringKeysSortByUnsignedBytesPrefixFirstCaseSignificant) {
   for (const char* k : {"ab", "\xB0\xA1", "Ab", "AB", "A", "", "a\x80", "\x01"}) {
     ASSERT_TRUE(AddValue(list, std::string(k), 0)) << k;
   }
-  EXPECT_EQ(KeysInOrder(list), (std::vector<std::string>{"", "\x01", "A", "AB", "Ab", "ab", "a\x80",
-                                                         "\xB0\xA1"}));
+  EXPECT_EQ(KeysInOrder(list),
+            (std::vector<std::string>{"", "\x01", "A", "AB", "Ab", "ab", "a\x80", "\xB0\xA1"}));
   EXPECT_FALSE(list.Find("aB"));
 }
 
@@ -131,7 +131,8 @@ TEST(OrderListTest, FindAgreesWithLinearScanForAllSizesAndProbes) {
       const bool found = list.Find(probe, &node);
       const bool stored = probe >= 0 && probe % 10 == 0 && probe < size * 10;
       EXPECT_EQ(found, stored) << "size " << size << " probe " << probe;
-      const int64_t below = stored ? probe : (probe < 0 ? -10 : std::min<int64_t>(probe / 10, size - 1) * 10);
+      const int64_t below =
+          stored ? probe : (probe < 0 ? -10 : std::min<int64_t>(probe / 10, size - 1) * 10);
       if (below < 0) {
         EXPECT_EQ(node, nullptr) << "size " << size << " probe " << probe;
       } else {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "fuzz/fuzz_input.h"
 #include "common/inter_public.h"
+#include "fuzz/fuzz_input.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
@@ -19,11 +19,10 @@ namespace {
 
 using namespace zelk;
 
-const char* const kKinds[] = {"",         "1",        "2",        "3",
-                              "4",        "5",        "<TRIM>",   "<ABS>",
-                              "<RIGHTSTR>", "<FORMAT>", "<SPEX>", "<SP>",
-                              "<ARITEX>", "<COPYANDSTRREPLACE>", "<POSTR>", "<DIC>",
-                              "<SELECTEX>"};
+const char* const kKinds[] = {
+    "",        "1",          "2",         "3",      "4",    "5",        "<TRIM>",
+    "<ABS>",   "<RIGHTSTR>", "<FORMAT>",  "<SPEX>", "<SP>", "<ARITEX>", "<COPYANDSTRREPLACE>",
+    "<POSTR>", "<DIC>",      "<SELECTEX>"};
 const char* const kNames[] = {"a", "b", "c", "FID_BETA", "bs", "request_num", "pos"};
 
 using fuzz::Item;

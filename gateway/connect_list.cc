@@ -11,7 +11,8 @@ std::string ListIndexError(int index) {
 }
 
 TConnection& TConnectList::At(int connNo) const {
-  if (connNo < 0 || connNo >= static_cast<int>(records_.size())) throw Error(ListIndexError(connNo));
+  if (connNo < 0 || connNo >= static_cast<int>(records_.size()))
+    throw Error(ListIndexError(connNo));
   return *records_[static_cast<size_t>(connNo)];
 }
 

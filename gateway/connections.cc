@@ -20,21 +20,23 @@ int AddConnect(Gateway& g, const TConnectInfo& info) {
   WriteLog("调用 Fix_SetAppInfo 开始");
   g.api.Fix_SetAppInfo(s.AppName.c_str(), s.AppVersion.c_str());
   WriteLog("调用 Fix_SetDefaultInfo 开始");
-  g.api.Fix_SetDefaultInfo(s.AppName.c_str(), conn.sWtfs.c_str(), s.pszFBDM.c_str(), s.DestFBDM.c_str());
+  g.api.Fix_SetDefaultInfo(s.AppName.c_str(), conn.sWtfs.c_str(), s.pszFBDM.c_str(),
+                           s.DestFBDM.c_str());
   WriteLog("设置参数柜台：Fix_SetAppInfo- sAppName:" + s.AppName + "sAppVersion:" + s.AppVersion +
-           "Fix_SetDefaultInfo- sAppName:" + s.AppName + "sWtfs:" + conn.sWtfs + ",pszFBDM:" + s.pszFBDM +
-           ",DestFBDM:" + s.DestFBDM);
+           "Fix_SetDefaultInfo- sAppName:" + s.AppName + "sWtfs:" + conn.sWtfs +
+           ",pszFBDM:" + s.pszFBDM + ",DestFBDM:" + s.DestFBDM);
 
   WriteLog("调用 Fix_Connect 开始");
   uint32_t handle = 0;
   try {
-    handle = g.api.Fix_Connect(address.c_str(), s.ConnUser.c_str(), s.ConnPwd.c_str(), s.ConnOutTime);
+    handle =
+        g.api.Fix_Connect(address.c_str(), s.ConnUser.c_str(), s.ConnPwd.c_str(), s.ConnOutTime);
   } catch (const std::exception& e) {
     throw Error(std::string("连接柜台网关，调用API：Fix_Connect，出现异常：") + e.what());
   }
   WriteLog("调用 Fix_Connect 结束");
-  WriteLog("连接柜台,Fix_Connect:" + address + ",sConnUser:" + s.ConnUser + ",sConnPwd:***,lConnOutTime:" +
-           std::to_string(s.ConnOutTime));
+  WriteLog("连接柜台,Fix_Connect:" + address + ",sConnUser:" + s.ConnUser +
+           ",sConnPwd:***,lConnOutTime:" + std::to_string(s.ConnOutTime));
 
   if (handle != 0) {
     g.api.Fix_SetAutoReconnect(handle, 0);

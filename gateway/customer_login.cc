@@ -123,7 +123,8 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   }
   const int32_t code = g.api.Fix_GetCode(session);
   if (code < 0) {
-    errInfo = "柜台返回错误号：" + std::to_string(code) + "柜台返回错误信息：" + GatewayErrMsg(g.api, session, 512);
+    errInfo = "柜台返回错误号：" + std::to_string(code) + "柜台返回错误信息：" +
+              GatewayErrMsg(g.api, session, 512);
     return -59;
   }
 

@@ -21,16 +21,23 @@ void Bind(const platform::DynLib& lib, const std::string& path, const char* name
   void* p = lib.Symbol(name);
   if (!p) {
     if (std::string(name) == "Fix_SetNode") throw Error("定位" + path + "中的Fix_SetNode错！");
-    throw Error("定位[" + path + "]中的" + name + "错误!" + std::to_string(platform::LastErrorNumber()));
+    throw Error("定位[" + path + "]中的" + name + "错误!" +
+                std::to_string(platform::LastErrorNumber()));
   }
   slot = reinterpret_cast<Fn>(p);
 }
 
-const char* const kResolvedOnly[11] = {
-    "Fix_AddBackupSvrAddr", "Fix_SetTimeOut",  "Fix_SetGYDM",
-    "Fix_Cancel",           "Fix_HaveItem",    "Fix_IsConnect",
-    "Fix_SetConnEvent",     "Fix_MDBSubscibeByCustomer",
-    "Fix_UnSubscibeByHandle", "Fix_RegReplyCallFunc", "Fix_AddRefSession"};
+const char* const kResolvedOnly[11] = {"Fix_AddBackupSvrAddr",
+                                       "Fix_SetTimeOut",
+                                       "Fix_SetGYDM",
+                                       "Fix_Cancel",
+                                       "Fix_HaveItem",
+                                       "Fix_IsConnect",
+                                       "Fix_SetConnEvent",
+                                       "Fix_MDBSubscibeByCustomer",
+                                       "Fix_UnSubscibeByHandle",
+                                       "Fix_RegReplyCallFunc",
+                                       "Fix_AddRefSession"};
 
 }  // namespace
 
@@ -74,7 +81,8 @@ void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib,
   api.Fix_WriteLog(1);
 }
 
-std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size, int row) {
+std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,
+                            int row) {
   char buf[1025] = {};  // on the stack: called for every field of every answer row
   if (size > 1024) size = 1024;
   const char* p = api.Fix_GetItem(session, field, buf, size, row);

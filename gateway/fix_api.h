@@ -54,7 +54,8 @@ void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib,
 std::string GatewayLibraryFileName();
 
 // Text of Fix_GetItem through a buffer of size bytes (at most 1024), read within it.
-std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size, int row);
+std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,
+                            int row);
 
 // Text of a gateway error buffer call, cut within size.
 std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size);

@@ -26,7 +26,8 @@ bool HasColumn(const TUnpackSection& s, const char* name) {
   const size_t len = std::strlen(name);
   for (int32_t c = 0; c < s.Cols() && c < s.FieldCount(); ++c) {
     const TField& f = s.Name(c);
-    if (f.Len == len && (s.CaseSensitive ? std::memcmp(f.Value, name, len) == 0 : SameAsciiText(f.Value, name, len)))
+    if (f.Len == len && (s.CaseSensitive ? std::memcmp(f.Value, name, len) == 0
+                                         : SameAsciiText(f.Value, name, len)))
       return true;
   }
   return false;
@@ -58,7 +59,8 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
   int32_t type = 0;
   if (!TryStrToInt(settings.StationType, type)) type = 0;
   TUnpackSection& s = request.Section(0);
-  if (type >= 20) return ReplaceAll(ExpandStationTemplate(request, settings.sSetMac, 255), "|", ",");
+  if (type >= 20)
+    return ReplaceAll(ExpandStationTemplate(request, settings.sSetMac, 255), "|", ",");
 
   if (settings.StationType == "1") {
     bool missing = false;
@@ -100,10 +102,10 @@ std::string ExpandStationTemplate(TUnpack& request, const std::string& tmpl, int
   text = ReplaceAllIn(text, "%HD%", field("vc_entrust_dkid"));
   text = ReplaceAllIn(text, "%COMPANY%", field("vc_entrust_co"));
   static const Placeholder kExt[] = {
-      {"%LIP%", 1},     {"%INIP%", 1},    {"%PHONE%", 2},    {"%MOBDEV%", 3},   {"%PCN%", 4},
-      {"%COMPUTER%", 4}, {"%VER%", 6},    {"%OSV%", 7},      {"%SYSVER%", 7},   {"%COMNAME%", 8},
-      {"%IIP%", 9},     {"%OUTERIP%", 9}, {"%SNO%", 10},     {"%PCTERNUM%", 10}, {"%PCRRO%", 11},
-      {"%PCMOD%", 12},  {"%MAC2%", 13},   {"%IP2%", 14},     {"%IPORT%", 17},   {"%VOL%", 16},
+      {"%LIP%", 1},      {"%INIP%", 1},    {"%PHONE%", 2}, {"%MOBDEV%", 3},    {"%PCN%", 4},
+      {"%COMPUTER%", 4}, {"%VER%", 6},     {"%OSV%", 7},   {"%SYSVER%", 7},    {"%COMNAME%", 8},
+      {"%IIP%", 9},      {"%OUTERIP%", 9}, {"%SNO%", 10},  {"%PCTERNUM%", 10}, {"%PCRRO%", 11},
+      {"%PCMOD%", 12},   {"%MAC2%", 13},   {"%IP2%", 14},  {"%IPORT%", 17},    {"%VOL%", 16},
   };
   for (const Placeholder& p : kExt) text = ReplaceAllIn(text, p.tag, extField(p.field));
   for (int i = 15; i <= 49 && text.find("%INDEX") != std::string::npos; ++i)
@@ -117,14 +119,17 @@ std::string ExpandStationTemplate(TUnpack& request, const std::string& tmpl, int
                                                                  : nullptr;
   const std::string cpu = extField(0), disk = extField(5);
   long long len = static_cast<long long>(text.size());
-  if (cpuTag) len += static_cast<long long>(cpu.size()) - static_cast<long long>(std::string(cpuTag).size());
-  if (diskTag) len += static_cast<long long>(disk.size()) - static_cast<long long>(std::string(diskTag).size());
+  if (cpuTag)
+    len += static_cast<long long>(cpu.size()) - static_cast<long long>(std::string(cpuTag).size());
+  if (diskTag)
+    len +=
+        static_cast<long long>(disk.size()) - static_cast<long long>(std::string(diskTag).size());
   const bool tooLong = len > maxLen;
   if (cpuTag) text = ReplaceAll(text, cpuTag, tooLong ? "NA" : cpu);
   if (diskTag) text = ReplaceAll(text, diskTag, tooLong ? "NA" : disk);
-  if (maxLen > 0 && static_cast<int>(text.size()) > maxLen) text.resize(static_cast<size_t>(maxLen));
+  if (maxLen > 0 && static_cast<int>(text.size()) > maxLen)
+    text.resize(static_cast<size_t>(maxLen));
   return text;
 }
 
 }  // namespace zelk
-

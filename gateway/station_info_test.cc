@@ -46,7 +46,8 @@ TEST(StationInfo, FormsChosenByStationType) {
   Request r(kTerminal);
   EXPECT_EQ(BuildStationInfo(Station("1"), r.reader()), "IP:10.0.0.5,MAC:00-1A-2B-3C-4D-5E");
   EXPECT_EQ(BuildStationInfo(Station("2"), r.reader()), "[10.0.0.5]_[00-1A-2B-3C-4D-5E]_[WD123]");
-  for (const char* type : {"0", "3", "abc"}) EXPECT_EQ(BuildStationInfo(Station(type), r.reader()), "") << type;
+  for (const char* type : {"0", "3", "abc"})
+    EXPECT_EQ(BuildStationInfo(Station(type), r.reader()), "") << type;
 }
 
 TEST(StationInfo, SimpleFormIsEmptyWithoutTheMacField) {
@@ -65,7 +66,8 @@ TEST(StationInfo, ExtendedFormFillsTheTemplateAndTurnsBarsIntoCommas) {
   Fields f = kTerminal;
   f.push_back({"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"});
   Request r(f);
-  EXPECT_EQ(BuildStationInfo(Station("20", "%IP%|%CPU%|%HDPT%"), r.reader()), "10.0.0.5,CPU1,PART1");
+  EXPECT_EQ(BuildStationInfo(Station("20", "%IP%|%CPU%|%HDPT%"), r.reader()),
+            "10.0.0.5,CPU1,PART1");
 
   Fields big = kTerminal;
   big.push_back({"vc_entrust_site_ext", std::string(300, 'C') + "|a|b|c|d|PART1"});

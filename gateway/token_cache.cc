@@ -11,12 +11,14 @@ namespace {
 // SipHash-2-4: a keyed hash, so equal passwords are recognised without keeping them.
 uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
+// clang-format off
 void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
   v0 += v1; v1 = Rotl(v1, 13); v1 ^= v0; v0 = Rotl(v0, 32);
   v2 += v3; v3 = Rotl(v3, 16); v3 ^= v2;
   v0 += v3; v3 = Rotl(v3, 21); v3 ^= v0;
   v2 += v1; v1 = Rotl(v1, 17); v1 ^= v2; v2 = Rotl(v2, 32);
 }
+// clang-format on
 
 uint64_t SipHash24(uint64_t k0, uint64_t k1, const std::string& data) {
   uint64_t v0 = 0x736f6d6570736575ULL ^ k0, v1 = 0x646f72616e646f6dULL ^ k1;
@@ -25,7 +27,8 @@ uint64_t SipHash24(uint64_t k0, uint64_t k1, const std::string& data) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t m = 0;
-    for (int b = 0; b < 8; ++b) m |= static_cast<uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+    for (int b = 0; b < 8; ++b)
+      m |= static_cast<uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
     v3 ^= m;
     SipRound(v0, v1, v2, v3);
     SipRound(v0, v1, v2, v3);

@@ -26,8 +26,9 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL DelConnect(int ConnNo) {
   return zelk::DelConnect(c.gateway, ConnNo);
 }
 
-extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int FrontFuncNo, int ConnNo, void* Data, int DataLen,
-                                                 char** AnsBuf, int* AnsSize, int* AnsLen, int) {
+extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int FrontFuncNo, int ConnNo, void* Data,
+                                                 int DataLen, char** AnsBuf, int* AnsSize,
+                                                 int* AnsLen, int) {
   LibraryContext& c = Library();
   if (!AnsBuf || !AnsSize || !AnsLen) throw zelk::Error("UniEntry:answer buffer missing");
   if (!Data && DataLen != 0) throw zelk::Error("UniEntry:request missing");

@@ -10,7 +10,8 @@ namespace zelk::host {
 std::string LegacyMessage(int code, const std::string& exeFolder) {
   if (code == 201) return "不支持201功能";
   if (code == 302) return "302请确认FunctionNo.KWFront是用于配置Kw08柜台的";
-  return std::to_string(code) + "请确认[" + exeFolder + "]路径下包含[" + "i_zelk_asyn.KWFront" + "]文件";
+  return std::to_string(code) + "请确认[" + exeFolder + "]路径下包含[" + "i_zelk_asyn.KWFront" +
+         "]文件";
 }
 
 [[noreturn]] static void RaiseLegacy(int code) {
@@ -20,9 +21,9 @@ std::string LegacyMessage(int code, const std::string& exeFolder) {
 
 }  // namespace zelk::host
 
-#define ZELK_LEGACY_EXPORT(name, code)                                                    \
-  extern "C" ZELK_EXPORT void ZELK_STDCALL name(int, int, int, int, int, int, int) {      \
-    zelk::host::RaiseLegacy(code);                                                        \
+#define ZELK_LEGACY_EXPORT(name, code)                                               \
+  extern "C" ZELK_EXPORT void ZELK_STDCALL name(int, int, int, int, int, int, int) { \
+    zelk::host::RaiseLegacy(code);                                                   \
   }
 
 ZELK_LEGACY_EXPORT(GetStockHolder, 407)

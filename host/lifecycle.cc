@@ -33,7 +33,8 @@ namespace {
 bool SameFolderText(const std::string& path, const std::string& folder) {
   if (path.size() < folder.size()) return false;
   for (size_t i = 0; i < folder.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(path[i]), b = static_cast<unsigned char>(folder[i]);
+    unsigned char a = static_cast<unsigned char>(path[i]),
+                  b = static_cast<unsigned char>(folder[i]);
     if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
     if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
     if (a != b) return false;
@@ -45,9 +46,11 @@ bool SameFolderText(const std::string& path, const std::string& folder) {
 std::string LogFilePrefix(const std::string& modulePath, const std::string& exeFolder) {
   const std::string path = Trim(modulePath);
   const std::string file = platform::FileNameOf(path);
-  std::string base = file.substr(0, file.rfind('.') == std::string::npos ? file.size() : file.rfind('.'));
+  std::string base =
+      file.substr(0, file.rfind('.') == std::string::npos ? file.size() : file.rfind('.'));
   std::string relative;
-  const long long count = static_cast<long long>(path.size()) - static_cast<long long>(exeFolder.size()) -
+  const long long count = static_cast<long long>(path.size()) -
+                          static_cast<long long>(exeFolder.size()) -
                           static_cast<long long>(file.size()) - 1;
   // Only a library below the executable folder has a relative folder; its separators are
   // dropped so the prefix stays one file name.

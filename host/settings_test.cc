@@ -11,13 +11,16 @@ namespace zelk {
 namespace {
 
 std::string Dir(const std::string& name) {
-  std::string d = platform::FolderOf(platform::ModulePath()) + "settings_test_" + name + platform::kPathSep;
+  std::string d =
+      platform::FolderOf(platform::ModulePath()) + "settings_test_" + name + platform::kPathSep;
   platform::CreateDirs(d);
   platform::RemoveFile(d + "zelkasyn.ini");
   return d;
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(Settings, DefaultsWithoutAFile) {
   Settings s = LoadSettings(Dir("none") + "zelkasyn.ini");
@@ -69,9 +72,11 @@ TEST(LogFilePrefix, NamesTheLibraryAndItsFolderBelowTheExecutable) {
       if (c == '/') c = platform::kPathSep;
     return p;
   };
-  EXPECT_EQ(LogFilePrefix(path("C:/Front/plug/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asynplug_");
+  EXPECT_EQ(LogFilePrefix(path("C:/Front/plug/i_zelk_asyn.dll"), path("C:/Front/")),
+            "i_zelk_asynplug_");
   EXPECT_EQ(LogFilePrefix(path("C:/Front/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asyn_");
-  EXPECT_EQ(LogFilePrefix(path("c:/front/plug/i_zelk_asyn.dll"), path("C:/Front/")), "i_zelk_asynplug_");
+  EXPECT_EQ(LogFilePrefix(path("c:/front/plug/i_zelk_asyn.dll"), path("C:/Front/")),
+            "i_zelk_asynplug_");
   EXPECT_EQ(LogFilePrefix(path("/opt/x/i_zelk_asyn.so"), path("/usr/bin/")), "i_zelk_asyn_");
   EXPECT_EQ(LogFilePrefix(path("/f/a/b/i_zelk_asyn.so"), path("/f/")), "i_zelk_asynab_");
 }

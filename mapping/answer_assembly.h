@@ -13,8 +13,8 @@ namespace zelk {
 
 // One column's text for the counter answer's current row. Raises zelk::Error only where a
 // column fails the whole answer.
-std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request, TUnpack& answer,
-                                const TFieldMapRec& rec);
+std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request,
+                                TUnpack& answer, const TFieldMapRec& rec);
 
 // Writes section 0 of out. Raises zelk::Error (rows written so far stay) on a failing
 // filter column or column rule.

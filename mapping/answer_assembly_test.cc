@@ -118,7 +118,8 @@ TEST_F(Assembly, FailingColumnRuleStopsWithTheRowsWrittenSoFar) {
   Pack answer({"FID_BETA"}, {{"8"}, {"1e300"}, {"6"}});
   EXPECT_THROW(DealAnswerPack(t, *request, *answer, out, map, 301), Error);
   const std::string bytes(out.Buffer(), static_cast<size_t>(out.Position()));
-  EXPECT_EQ(bytes, std::string("    1\x01         3\x01q\x01" "4\x01"));
+  EXPECT_EQ(bytes, std::string("    1\x01         3\x01q\x01"
+                               "4\x01"));
 }
 
 TEST(IsRowFiltered, Conditions) {
@@ -144,7 +145,7 @@ TEST(IsRowFiltered, Conditions) {
       {"A", "c|=|stock_code|1", true},
       {"A,B", "c|=|stock_code,bond_code|1", true},
       {"", "c|=|empty|1", false},
-      {"x", "c|NOT|nope|1", false},  // absent field: fv empty, nothing dropped
+      {"x", "c|NOT|nope|1", false},                    // absent field: fv empty, nothing dropped
       {"B", "c|=|stock_code,nope,bond_code|1", true},  // a failed lookup discards earlier values
       {"A", "c|=|stock_code|0", false},
   };
@@ -158,8 +159,9 @@ TEST(IsRowFiltered, LogsTheDroppedRow) {
   LogCapture log;
   EXPECT_TRUE(IsRowFiltered(*request, "A", "c|NOT|B,C|"));
   EXPECT_FALSE(IsRowFiltered(*request, "B", "c|NOT|B,C|"));
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             "过滤：Values：B,C,FieldValue:A,FilterValue:B,C,Condition:NOT"}));
+  EXPECT_EQ(
+      log.Texts(),
+      (std::vector<std::string>{"过滤：Values：B,C,FieldValue:A,FilterValue:B,C,Condition:NOT"}));
 }
 
 // The worked example's answer side: 301 -> 700001, FID_BETA scaled by 100, rows whose

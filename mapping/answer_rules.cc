@@ -152,8 +152,23 @@ std::string NextPosition(TUnpackSection& request, TUnpackSection& answer, const 
 }
 
 enum class RuleKind {
-  kConstant, kConvert, kRequestField, kCalc, kSameName, kUnlessConverted, kTrim, kAbs,
-  kRightStr, kFormat, kSpex, kSp, kAritex, kCopyAndReplace, kPosition, kDic, kSelectEx,
+  kConstant,
+  kConvert,
+  kRequestField,
+  kCalc,
+  kSameName,
+  kUnlessConverted,
+  kTrim,
+  kAbs,
+  kRightStr,
+  kFormat,
+  kSpex,
+  kSp,
+  kAritex,
+  kCopyAndReplace,
+  kPosition,
+  kDic,
+  kSelectEx,
 };
 
 // Kinds compare exactly and case-sensitively; anything else is a constant column.
@@ -274,9 +289,10 @@ std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::s
   return FloatToStr(result);
 }
 
-std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request, TUnpack& answer,
-                                const TFieldMapRec& rec) {
-  const RuleKind kind = KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
+std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request,
+                                TUnpack& answer, const TFieldMapRec& rec) {
+  const RuleKind kind =
+      KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
   const std::string a1 = RecText(rec.sDefaultValue);
   const std::string a2 = RecText(rec.sDic);
   TUnpackSection& row = answer.Section(0);

@@ -57,7 +57,9 @@ class AnswerRules : public ::testing::Test {
     AddDict(t.lstDict2KW, "D,x", "trimmed");
   }
 
-  std::string Eval(const TFieldMapRec& r) { return GetAnswerFieldValue(t, 301, *request, *answer, r); }
+  std::string Eval(const TFieldMapRec& r) {
+    return GetAnswerFieldValue(t, 301, *request, *answer, r);
+  }
 
   void ExpectAll(const std::vector<Case>& cases) {
     for (const Case& c : cases) EXPECT_EQ(Eval(c.rec), c.expected) << Describe(c.rec);
@@ -135,8 +137,8 @@ TEST_F(AnswerRules, CalcAnswerFieldOperations) {
       {Rec("c", "3", "FID_BETA-y", "d"), "9.5"},
       {Rec("c", "3", "#10/#4", "d"), "2.5"},
       {Rec("c", "3", "#10<DIV>#4", "d"), "2"},
-      {Rec("c", "3", "#10<DIV>#2.5", "d"), "5"},   // 2.5 rounds to 2
-      {Rec("c", "3", "#11<DIV>#3.5", "d"), "2"},   // 3.5 rounds to 4
+      {Rec("c", "3", "#10<DIV>#2.5", "d"), "5"},  // 2.5 rounds to 2
+      {Rec("c", "3", "#11<DIV>#3.5", "d"), "2"},  // 3.5 rounds to 4
       {Rec("c", "3", "#0<DIV>#4", "d"), "d"},
       {Rec("c", "3", "#0/FID_BETA", "d"), "d"},
       {Rec("c", "3", "FID_BETA/nope", "d"), "d"},

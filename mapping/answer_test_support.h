@@ -64,5 +64,4 @@ inline void AddDict(TStrOrderList<std::string>& dict, const std::string& key,
 
 using zelk::LogCapture;
 
-
 }  // namespace zelk::testing_support

@@ -65,9 +65,10 @@ void LoadNameValues(NameValueList& list, const IniFile& ini, const char* section
 }
 
 TFieldMapRec FieldMapRec(const IniEntry& e) {
-  TFieldMapRec r = MakeFieldMapRec(GetSplitFieldTrim(e.key, 0, '|'), GetSplitFieldTrim(e.value, 0, '|'),
-                                   GetSplitFieldTrim(e.value, 1, '|'), GetSplitFieldTrim(e.value, 2, '|'),
-                                   GetSplitFieldTrim(e.value, 3, '|'), GetSplitFieldTrim(e.value, 4, '|'));
+  TFieldMapRec r =
+      MakeFieldMapRec(GetSplitFieldTrim(e.key, 0, '|'), GetSplitFieldTrim(e.value, 0, '|'),
+                      GetSplitFieldTrim(e.value, 1, '|'), GetSplitFieldTrim(e.value, 2, '|'),
+                      GetSplitFieldTrim(e.value, 3, '|'), GetSplitFieldTrim(e.value, 4, '|'));
   r.iFieldCode = StrToIntDef(GetSplitFieldTrim(e.key, 1, '|'), 0);
   StrToCharBuf(r.sType, sizeof r.sType - 1, GetSplitFieldTrim(e.key, 2, '|'));
   return r;

@@ -18,8 +18,8 @@ void LoadMappingFile(MappingTables& t);
 // "RequestFields_" / "AnswerFields_" + front function + "_" + counter function id. Returns
 // the cached list, or reads the section; nullptr (nothing stored) when missing or empty.
 // The list stays valid until the tables are freed.
-const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
-                                  bool answer);
+const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
+                                  const std::string& counterFuncId, bool answer);
 // "AnswerFieldList_" + counter function id; the result, nullptr included, is remembered.
 const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId);
 

@@ -11,8 +11,9 @@ namespace {
 std::atomic<MappingTables*> g_mapping{nullptr};
 }  // namespace
 
-TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule, const std::string& def,
-                             const std::string& dic, const std::string& notNull, const std::string& list) {
+TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
+                             const std::string& def, const std::string& dic,
+                             const std::string& notNull, const std::string& list) {
   TFieldMapRec r;
   StrToCharBuf(r.sFieldName, sizeof r.sFieldName - 1, name);
   StrToCharBuf(r.sKWField, sizeof r.sKWField - 1, rule);

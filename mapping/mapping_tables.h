@@ -40,9 +40,9 @@ struct TFieldMapRec {
 using TFieldMapList = std::vector<TFieldMapRec>;
 
 // An entry from its texts (rule, then its arguments), each cut to its field's width.
-TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule, const std::string& def = "",
-                             const std::string& dic = "", const std::string& notNull = "",
-                             const std::string& list = "");
+TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
+                             const std::string& def = "", const std::string& dic = "",
+                             const std::string& notNull = "", const std::string& list = "");
 
 // One entry of an AnswerFieldList_ section.
 struct TAnswerFieldRec {

@@ -297,7 +297,8 @@ std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std
     if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
     if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
   }
-  if (rule.compare(0, 2, "1,") == 0 || rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
+  if (rule.compare(0, 2, "1,") == 0 ||
+      rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
     return ConditionalRule(request, rule, def, list);
   return ListRule(t, request, rule, def, dic, notNull);
 }

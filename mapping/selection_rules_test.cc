@@ -31,22 +31,17 @@ std::string EvalWithRule(const std::string& kind, const std::string& rule, const
 
 TEST(SelectionRules, SpComparesAColumnWithAConstant) {
   const RuleCase cases[] = {
-      {"v,100|#T|D|1", "150", "T"},
-      {"v,100|#T|D|1", "100", "D"},
+      {"v,100|#T|D|1", "150", "T"}, {"v,100|#T|D|1", "100", "D"},
       {"v,100|#T|D|1", "1.5", "D"},  // not a whole number
-      {"v,100|#T|D|2", "99", "T"},
-      {"v,100|#T|D|3", "100", "T"},
-      {"v,100|#T|D|4", "101", "D"},
-      {"v,abc|#T|D|4", "1", "D"},
-      {"v,0123|#T|D|", "12", "T"},  // blank cmp: v occurs inside cval
-      {"v,0123|#T|D|", "4", "D"},
-      {"v,12|#T|D|", "", "D"},  // an empty v never matches
-      {"v,1|name|D|", "1", "N"},
-      {"v,1|nope|D|", "1", "D"},
-      {"v,1|#T|D|9", "1", "D"},
-      {"v,1|#T|#D|", "2", "#D"},  // the default is taken as written
+      {"v,100|#T|D|2", "99", "T"},  {"v,100|#T|D|3", "100", "T"},
+      {"v,100|#T|D|4", "101", "D"}, {"v,abc|#T|D|4", "1", "D"},
+      {"v,0123|#T|D|", "12", "T"},                            // blank cmp: v occurs inside cval
+      {"v,0123|#T|D|", "4", "D"},   {"v,12|#T|D|", "", "D"},  // an empty v never matches
+      {"v,1|name|D|", "1", "N"},    {"v,1|nope|D|", "1", "D"},
+      {"v,1|#T|D|9", "1", "D"},     {"v,1|#T|#D|", "2", "#D"},  // the default is taken as written
   };
-  for (const RuleCase& c : cases) EXPECT_EQ(EvalWithRule("<SP>", c.rule, c.v), c.expected) << c.rule;
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(EvalWithRule("<SP>", c.rule, c.v), c.expected) << c.rule;
 }
 
 TEST(SelectionRules, SpLogsAnAbsentSelectorAndGivesTheDefault) {
@@ -62,21 +57,17 @@ TEST(SelectionRules, SpLogsAnAbsentSelectorAndGivesTheDefault) {
 
 TEST(SelectionRules, SpexTestsMembershipElseGivesTheSelectorsValue) {
   const RuleCase cases[] = {
-      {"v,1/2|#B|#?|", "2", "B"},
-      {"v,1/2|#B|#?|", "3", "3"},
+      {"v,1/2|#B|#?|", "2", "B"},    {"v,1/2|#B|#?|", "3", "3"},
       {"v,12|#B|#?|", "1", "1"},  // whole items only
-      {"v,B|#hit|#?|=", "B", "hit"},
-      {"v,B|#hit|#?|=", "b", "b"},
+      {"v,B|#hit|#?|=", "B", "hit"}, {"v,B|#hit|#?|=", "b", "b"},
       {"v,|#E|#?|", "", "E"},  // an empty v matches an empty list
-      {"v,1/2|name|#?|", "1", "N"},
-      {"v,1/2||#?|", "1", "?"},
-      {"v,1/2||name|", "1", "N"},
-      {"v,1/2||nope|", "1", ""},
-      {"v,1/2|||", "1", ""},
-      {" v , 1/2 |#B|#?| = ", "1/2", "B"},
+      {"v,1/2|name|#?|", "1", "N"},  {"v,1/2||#?|", "1", "?"},
+      {"v,1/2||name|", "1", "N"},    {"v,1/2||nope|", "1", ""},
+      {"v,1/2|||", "1", ""},         {" v , 1/2 |#B|#?| = ", "1/2", "B"},
       {"nope,1|#B|#?|", "1", ""},
   };
-  for (const RuleCase& c : cases) EXPECT_EQ(EvalWithRule("<SPEX>", c.rule, c.v), c.expected) << c.rule;
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(EvalWithRule("<SPEX>", c.rule, c.v), c.expected) << c.rule;
 }
 
 TEST(SelectionRules, SpexWithoutRuleIsEmptyAndSilent) {
@@ -86,7 +77,7 @@ TEST(SelectionRules, SpexWithoutRuleIsEmptyAndSilent) {
 }
 
 const std::vector<std::string> kSelectCols = {"exchange_type", "entrust_bs", "stock_code",
-                                              "bond_code", "stock_name", "empty"};
+                                              "bond_code",     "stock_name", "empty"};
 
 struct TableCase {
   std::string a1, a2, a3;
@@ -125,16 +116,20 @@ TEST(SelectionRules, SelectexChoosesByCases) {
 TEST(SelectionRules, SelectexFallsBackToTheDefaultCaseAndLogs) {
   {
     LogCapture log;
-    EXPECT_EQ(EvalTable("<SELECTEX>", {"exchange_type", "fb", "1=:empty/default:stock_name",
-                                       {"1", "", "", "", "Name", ""}, ""}),
+    EXPECT_EQ(EvalTable("<SELECTEX>", {"exchange_type",
+                                       "fb",
+                                       "1=:empty/default:stock_name",
+                                       {"1", "", "", "", "Name", ""},
+                                       ""}),
               "Name");
     EXPECT_EQ(log.Count("GetFieldBySELECTAnswer:GTField[empty] 没有取到值"), 1);
   }
   {
     LogCapture log;
-    EXPECT_EQ(EvalTable("<SELECTEX>", {"exchange_type", "fb", "1=:empty/default:",
-                                       {"1", "", "", "", "Name", ""}, ""}),
-              "");
+    EXPECT_EQ(
+        EvalTable("<SELECTEX>",
+                  {"exchange_type", "fb", "1=:empty/default:", {"1", "", "", "", "Name", ""}, ""}),
+        "");
     EXPECT_EQ(log.Count("GetFieldBySELECTAnswer:GTField[empty] 没有取到值"), 1);
     EXPECT_EQ(log.Count("GetFieldBySELECTAnswer:GTField[1] 取到空值"), 1);
   }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "log/log_capture.h"
 #include "log/kw_write_log.h"
+#include "log/log_capture.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
 #include "mapping/mapping_tables.h"
@@ -109,6 +109,5 @@ std::string ErrorOf(F&& f) {
 }
 
 using RequestLogCapture = LogCapture;
-
 
 }  // namespace zelk::test_request

@@ -24,7 +24,7 @@ class TPackSection {
 
   void BeginData(int32_t cols, int32_t rows);  // restarts the pack at offset 0
   void AddName(const std::string& name);
-  void AddValue(const std::string& text);   // the one-byte text "\0" is written empty
+  void AddValue(const std::string& text);  // the one-byte text "\0" is written empty
   void AddValue(const char* text, size_t len);
   void AddInt(int32_t value);
   void AddFloat(int precision, double value);  // "%.*f"

@@ -16,7 +16,8 @@ constexpr char kSeparator = '\x01';
 // Leading blanks, optional sign, decimal digits, nothing else; anything invalid reads 0.
 // Like every field, the text ends at its first 0x00.
 int32_t ParseCount(const char* p, size_t n) {
-  if (const void* nul = std::memchr(p, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nul) - p);
+  if (const void* nul = std::memchr(p, '\0', n))
+    n = static_cast<size_t>(static_cast<const char*>(nul) - p);
   size_t i = 0;
   while (i < n && p[i] == ' ') ++i;
   bool negative = false;

@@ -66,8 +66,8 @@ TEST(TUnpack, SectionWithoutRowsIsEofAndHasNoValues) {
 }
 
 TEST(TUnpack, ZeroPaddedAndBlankPaddedCountsReadAlike) {
-  for (const char* text : {"00002|0000000001|a|b|x|y|", "    2|         1|a|b|x|y|",
-                           "+2|1|a|b|x|y|"}) {
+  for (const char* text :
+       {"00002|0000000001|a|b|x|y|", "    2|         1|a|b|x|y|", "+2|1|a|b|x|y|"}) {
     std::vector<char> bytes = Pack(text);
     TUnpack u(false);
     Open(u, bytes);
@@ -88,9 +88,9 @@ TEST(TUnpack, MalformedPacksRaiseTheirMessage) {
       {"0|1|a|", "解包列个数错误"},
       {"-3|1|a|", "解包列个数错误"},
       {"abc|1|a|", "解包列个数错误"},
-      {"2 |1|a|b|x|y|", "解包列个数错误"},  // trailing blank
+      {"2 |1|a|b|x|y|", "解包列个数错误"},    // trailing blank
       {"2147483648|1|a|", "解包列个数错误"},  // does not fit 32 bits
-      {"    2", "解包列个数错误"},             // no terminator
+      {"    2", "解包列个数错误"},            // no terminator
       {"    1|        -1|a|", "解包记录数错误"},
       {"    2|         2|a|b|1|2|3|", "行、列数与实际不符"},
       {"    2|         1", "行、列数与实际不符"},
@@ -208,7 +208,11 @@ TEST(TUnpack, NonOwningParsesInPlaceAndOwningLeavesTheCallerAlone) {
   std::vector<char> inPlace = original;
   TUnpack borrowing(false);
   Open(borrowing, inPlace);
-  EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), std::string("1\0" "1\0" "a\0" "x\0", 8));
+  EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), std::string("1\0"
+                                                                     "1\0"
+                                                                     "a\0"
+                                                                     "x\0",
+                                                                     8));
   EXPECT_EQ(borrowing.Section(0).FindField("a").Value, inPlace.data() + 6);
 
   std::vector<char> copied = original;

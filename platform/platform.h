@@ -43,7 +43,7 @@ class DynLib {
   DynLib(const DynLib&) = delete;
   DynLib& operator=(const DynLib&) = delete;
 
-  bool Open(const std::string& path);  // false: LastErrorNumber() tells why
+  bool Open(const std::string& path);    // false: LastErrorNumber() tells why
   void* Symbol(const char* name) const;  // nullptr when missing
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }

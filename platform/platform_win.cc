@@ -1,12 +1,11 @@
 // Windows side of the platform layer.
-#include <windows.h>
-
 #include <direct.h>
+#include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cstring>
 #include <memory>
-#include <share.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -21,8 +20,9 @@ HMODULE g_module = nullptr;
 HMODULE OwnModule() {
   if (g_module) return g_module;
   HMODULE h = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&OwnModule), &h);
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(&OwnModule), &h);
   return h;
 }
 

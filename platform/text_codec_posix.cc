@@ -60,8 +60,10 @@ class Converter {
 std::string AsciiOnly(const std::string& in, const std::string& replacement) {
   std::string out;
   for (unsigned char c : in) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else out += replacement;
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else
+      out += replacement;
   }
   return out;
 }

@@ -27,9 +27,13 @@ TEST(TextCodec, ConvertsBothWaysBetweenGbkAndUtf8) {
 
 TEST(TextCodec, ReplacesBadGbkBytesAndKeepsWhatFollows) {
   const Pair cases[] = {
-      {"\xD6", u8"\uFFFD"},                    // lead byte cut off at the end
-      {"\xD6" "1", u8"\uFFFD1"},               // lead byte before a digit: the digit survives
-      {"x\xFF" "y", u8"x\uFFFDy"},             // never a character
+      {"\xD6", u8"\uFFFD"},  // lead byte cut off at the end
+      {"\xD6"
+       "1",
+       u8"\uFFFD1"},  // lead byte before a digit: the digit survives
+      {"x\xFF"
+       "y",
+       u8"x\uFFFDy"},  // never a character
       {"\xD6\xD0\xD6", u8"中\uFFFD"},
   };
   for (const Pair& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
@@ -37,11 +41,13 @@ TEST(TextCodec, ReplacesBadGbkBytesAndKeepsWhatFollows) {
 
 TEST(TextCodec, ReplacesBadUtf8AndCharactersGbkLacks) {
   const Pair cases[] = {
-      {"?", "\x80"},                  // stray continuation byte
-      {"??", "\xE4\xB8"},             // cut short: each byte of it
-      {"a??b", "a\xC0\xAF" "b"},      // overlong "/"
-      {"???", "\xED\xA0\x80"},        // surrogate
-      {"x?y", u8"x\U0001F600y"},      // well-formed, but not in GBK: one "?"
+      {"?", "\x80"},       // stray continuation byte
+      {"??", "\xE4\xB8"},  // cut short: each byte of it
+      {"a??b",
+       "a\xC0\xAF"
+       "b"},                      // overlong "/"
+      {"???", "\xED\xA0\x80"},    // surrogate
+      {"x?y", u8"x\U0001F600y"},  // well-formed, but not in GBK: one "?"
       {"中?", u8"中\xE4"},
   };
   for (const Pair& c : cases) EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.gbk;

@@ -88,8 +88,8 @@ void WorkerThread::Wake() {
 
 bool WorkerThread::WaitForWake(uint32_t ms) {
   std::unique_lock<std::mutex> lk(mu_);
-  bool got = cv_.wait_for(lk, std::chrono::milliseconds(ms),
-                          [this] { return woken_ || StopRequested(); });
+  bool got =
+      cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return woken_ || StopRequested(); });
   woken_ = false;
   return got;
 }

@@ -4,9 +4,8 @@
 // for the body to finish, never for the thread's exit (which needs the loader lock).
 //
 //   WorkerThread t;
-//   t.Start([](void* ctx) { auto* t = ...; while (!t->StopRequested()) { work(); t->WaitForWake(100); } }, ctx);
-//   t.Wake();
-//   t.Stop(5000);
+//   t.Start([](void* ctx) { auto* t = ...; while (!t->StopRequested()) { work();
+//   t->WaitForWake(100); } }, ctx); t.Wake(); t.Stop(5000);
 #pragma once
 
 #include <atomic>

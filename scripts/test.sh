@@ -43,6 +43,7 @@ run_preset() {
 }
 
 trap wine_stop EXIT
+bash "$ZELK_ROOT/scripts/format-check.sh" || status=1
 for p in "${presets[@]}"; do
   run_preset "$p" || status=1
 done

@@ -92,7 +92,8 @@ std::string Counter::ShownField(int field, const std::string& value) const {
 
 std::string Counter::RequestText(const Session& s) const {
   std::string out = "[" + Num(s.request.function);
-  for (const auto& [field, value] : s.request.fields) out += " " + Num(field) + "=" + ShownField(field, value);
+  for (const auto& [field, value] : s.request.fields)
+    out += " " + Num(field) + "=" + ShownField(field, value);
   if (!s.header.token.empty()) out += " token=***";
   return out + "]";
 }
@@ -103,8 +104,8 @@ int Counter::Initialize() {
   bool loaded = Load(source_, sourceValue_, note);
   int r = loaded && scenario_.initialize ? 1 : 0;
   if (!r) SetLastError(kRunFailed, loaded ? "initialize switched off" : "scenario rejected");
-  Note("Fix_Initialize", "Fix_Initialize() -> " + Num(r) + " [scenario " +
-                             (loaded ? "" : "rejected: ") + note + "]");
+  Note("Fix_Initialize",
+       "Fix_Initialize() -> " + Num(r) + " [scenario " + (loaded ? "" : "rejected: ") + note + "]");
   return r;
 }
 
@@ -116,14 +117,17 @@ int Counter::WriteLog(int enable) {
 
 int Counter::SetAppInfo(const char* name, const char* version) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note("Fix_SetAppInfo", "Fix_SetAppInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(version)) + ") -> 1");
+  Note("Fix_SetAppInfo",
+       "Fix_SetAppInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(version)) + ") -> 1");
   return 1;
 }
 
-int Counter::SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm, const char* destFbdm) {
+int Counter::SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm,
+                            const char* destFbdm) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note("Fix_SetDefaultInfo", "Fix_SetDefaultInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(wtfs)) +
-                                 ", " + Quoted(Text(fbdm)) + ", " + Quoted(Text(destFbdm)) + ") -> 1");
+  Note("Fix_SetDefaultInfo", "Fix_SetDefaultInfo(" + Quoted(Text(name)) + ", " +
+                                 Quoted(Text(wtfs)) + ", " + Quoted(Text(fbdm)) + ", " +
+                                 Quoted(Text(destFbdm)) + ") -> 1");
   return 1;
 }
 
@@ -137,15 +141,16 @@ uint32_t Counter::Connect(const char* address, const char* user, const char*, in
   } else {
     SetLastError(kRefused, "connection refused: " + a);
   }
-  Note("Fix_Connect", "Fix_Connect(" + Quoted(a) + ", " + Quoted(Text(user)) + ", " + kMasked + ", " +
-                          Num(timeoutSec) + ") -> " + Num(h));
+  Note("Fix_Connect", "Fix_Connect(" + Quoted(a) + ", " + Quoted(Text(user)) + ", " + kMasked +
+                          ", " + Num(timeoutSec) + ") -> " + Num(h));
   return h;
 }
 
 int Counter::SetAutoReconnect(uint32_t conn, int enable) {
   std::lock_guard<std::mutex> lock(mu_);
   int r = connections_.count(conn) ? 1 : 0;
-  Note("Fix_SetAutoReconnect", "Fix_SetAutoReconnect(" + Num(conn) + ", " + Num(enable) + ") -> " + Num(r));
+  Note("Fix_SetAutoReconnect",
+       "Fix_SetAutoReconnect(" + Num(conn) + ", " + Num(enable) + ") -> " + Num(r));
   return r;
 }
 
@@ -206,20 +211,32 @@ int Counter::SetHeader(const char* name, HeaderField which, uint32_t sess, const
   if (Session* s = Find(sess)) {
     Header& h = s->header;
     switch (which) {
-      case HeaderField::kWtfs: h.wtfs = v; break;
-      case HeaderField::kFbdm: h.fbdm = v; break;
-      case HeaderField::kDestFbdm: h.destFbdm = v; break;
-      case HeaderField::kNode: h.node = v; break;
-      case HeaderField::kToken: h.token = v; break;
+      case HeaderField::kWtfs:
+        h.wtfs = v;
+        break;
+      case HeaderField::kFbdm:
+        h.fbdm = v;
+        break;
+      case HeaderField::kDestFbdm:
+        h.destFbdm = v;
+        break;
+      case HeaderField::kNode:
+        h.node = v;
+        break;
+      case HeaderField::kToken:
+        h.token = v;
+        break;
     }
     r = 1;
   }
-  const std::string shown = which == HeaderField::kToken && !v.empty() ? kMasked : journal_.Shown(v);
+  const std::string shown =
+      which == HeaderField::kToken && !v.empty() ? kMasked : journal_.Shown(v);
   Note(name, std::string(name) + "(" + Num(sess) + ", " + shown + ") -> " + Num(r));
   return r;
 }
 
-int Counter::SetField(const char* name, uint32_t sess, int field, const std::string& text, bool quoted) {
+int Counter::SetField(const char* name, uint32_t sess, int field, const std::string& text,
+                      bool quoted) {
   std::lock_guard<std::mutex> lock(mu_);
   int r = 0;
   if (Session* s = Find(sess)) {
@@ -302,7 +319,8 @@ int Counter::LoadScenarioFile(const char* path) {
   const std::string p = Text(path);
   std::string note;
   int r = Load(p.empty() ? Source::kDefault : Source::kFile, p, note) ? 1 : 0;
-  Note("FixSim_LoadScenario", "FixSim_LoadScenario(" + Quoted(p) + ") -> " + Num(r) + " [" + note + "]");
+  Note("FixSim_LoadScenario",
+       "FixSim_LoadScenario(" + Quoted(p) + ") -> " + Num(r) + " [" + note + "]");
   return r;
 }
 
@@ -311,8 +329,8 @@ int Counter::LoadScenarioText(const char* text) {
   const std::string t = Text(text);
   std::string note;
   int r = Load(Source::kText, t, note) ? 1 : 0;
-  Note("FixSim_LoadScenarioText", "FixSim_LoadScenarioText(" + Num(t.size()) + " bytes) -> " + Num(r) +
-                                      " [" + note + "]");
+  Note("FixSim_LoadScenarioText",
+       "FixSim_LoadScenarioText(" + Num(t.size()) + " bytes) -> " + Num(r) + " [" + note + "]");
   return r;
 }
 

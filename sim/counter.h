@@ -87,23 +87,25 @@ class Counter {
   void SetLastError(int32_t code, const std::string& message);
   std::string ShownField(int field, const std::string& value) const;
   std::string RequestText(const Session& s) const;
-  void Note(const std::string& function, const std::string& line) { journal_.Write(function, line); }
+  void Note(const std::string& function, const std::string& line) {
+    journal_.Write(function, line);
+  }
 
   std::mutex mu_;
-  Scenario scenario_;               // guarded by mu_
+  Scenario scenario_;                 // guarded by mu_
   Source source_ = Source::kDefault;  // guarded by mu_
-  std::string sourceValue_;         // guarded by mu_: path or text
-  std::set<std::string> tokens_;    // guarded by mu_: issued under the current scenario
-  uint64_t tokenSerial_ = 0;        // guarded by mu_: never reset, so old tokens stay invalid
+  std::string sourceValue_;           // guarded by mu_: path or text
+  std::set<std::string> tokens_;      // guarded by mu_: issued under the current scenario
+  uint64_t tokenSerial_ = 0;          // guarded by mu_: never reset, so old tokens stay invalid
   std::map<uint32_t, Connection> connections_;  // guarded by mu_
   std::map<uint32_t, Session> sessions_;        // guarded by mu_
-  uint32_t nextConn_ = 1;           // guarded by mu_
-  uint32_t nextSession_ = 1001;     // guarded by mu_
-  int allocated_ = 0;               // guarded by mu_
-  int released_ = 0;                // guarded by mu_
-  int32_t lastCode_ = 0;            // guarded by mu_: answered for session 0
-  std::string lastMessage_;         // guarded by mu_
-  Journal journal_;                 // guarded by mu_
+  uint32_t nextConn_ = 1;                       // guarded by mu_
+  uint32_t nextSession_ = 1001;                 // guarded by mu_
+  int allocated_ = 0;                           // guarded by mu_
+  int released_ = 0;                            // guarded by mu_
+  int32_t lastCode_ = 0;                        // guarded by mu_: answered for session 0
+  std::string lastMessage_;                     // guarded by mu_
+  Journal journal_;                             // guarded by mu_
 };
 
 // The one counter of the process.

@@ -1,6 +1,4 @@
 // The reading side of the counter: replies, codes, messages, rows and tokens.
-#include "sim/counter.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "sim/c_text.h"
+#include "sim/counter.h"
 
 namespace zelk::sim {
 namespace {
@@ -46,7 +45,8 @@ int Counter::IsReplyed(uint32_t sess, int waitMs) {
       const bool replied = s && s->ran && &Visible(sess) != &kNoAnswer;
       const Clock::time_point now = Clock::now();
       if (replied || !s || !s->ran || now >= deadline) {
-        Note("Fix_IsReplyed", "Fix_IsReplyed(" + Num(sess) + ", " + Num(waitMs) + ") -> " + Num(replied));
+        Note("Fix_IsReplyed",
+             "Fix_IsReplyed(" + Num(sess) + ", " + Num(waitMs) + ") -> " + Num(replied));
         return replied ? 1 : 0;
       }
       wakeAt = s->never ? deadline : std::min(deadline, s->readyAt);
@@ -64,7 +64,9 @@ int32_t Counter::GetCode(uint32_t sess) {
 
 char* Counter::GetErrMsg(uint32_t sess, char* buf, int size) {
   std::lock_guard<std::mutex> lock(mu_);
-  const std::string msg = sess == 0 ? lastMessage_ : Find(sess) ? Visible(sess).message : "invalid session";
+  const std::string msg = sess == 0    ? lastMessage_
+                          : Find(sess) ? Visible(sess).message
+                                       : "invalid session";
   CopyOut(msg, buf, size);
   Note("Fix_GetErrMsg", "Fix_GetErrMsg(" + Num(sess) + ", " + Num(size) + ") -> " + Quoted(msg));
   return buf;
@@ -82,12 +84,12 @@ char* Counter::GetItem(uint32_t sess, int field, char* buf, int size, int row) {
   const std::string* v = Item(sess, field, row);
   const std::string value = v ? *v : std::string();
   CopyOut(value, buf, size);
-  std::string shown = journal_.IsSecret(value) ? kMasked
-                      : value.size() <= kShownBytes
-                          ? Quoted(value)
-                          : Quoted(value.substr(0, kShownBytes)) + "...(" + Num(value.size()) + " bytes)";
-  Note("Fix_GetItem", "Fix_GetItem(" + Num(sess) + ", " + Num(field) + ", " + Num(size) + ", " + Num(row) +
-                          ") -> " + shown);
+  std::string shown = journal_.IsSecret(value)      ? kMasked
+                      : value.size() <= kShownBytes ? Quoted(value)
+                                                    : Quoted(value.substr(0, kShownBytes)) +
+                                                          "...(" + Num(value.size()) + " bytes)";
+  Note("Fix_GetItem", "Fix_GetItem(" + Num(sess) + ", " + Num(field) + ", " + Num(size) + ", " +
+                          Num(row) + ") -> " + shown);
   return buf;
 }
 
@@ -96,7 +98,8 @@ int32_t Counter::GetLong(uint32_t sess, int field, int row) {
   const std::string* v = Item(sess, field, row);
   long long n = v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
   int32_t r = static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-  Note("Fix_GetLong", "Fix_GetLong(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + Num(r));
+  Note("Fix_GetLong",
+       "Fix_GetLong(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + Num(r));
   return r;
 }
 
@@ -114,7 +117,8 @@ double Counter::GetDouble(uint32_t sess, int field, int row) {
   shown.imbue(std::locale::classic());
   shown.precision(15);
   shown << d;
-  Note("Fix_GetDouble", "Fix_GetDouble(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + shown.str());
+  Note("Fix_GetDouble",
+       "Fix_GetDouble(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + shown.str());
   return d;
 }
 

@@ -46,14 +46,30 @@ std::string Expand(const std::vector<Piece>& pieces, const Request& request, con
   std::string out;
   for (const Piece& p : pieces) {
     switch (p.kind) {
-      case Piece::kText: out += p.text; break;
-      case Piece::kField: out += Field(request, p.number); break;
-      case Piece::kRow: out += std::to_string(row); break;
-      case Piece::kFill: out.append(static_cast<size_t>(p.number), 'x'); break;
-      case Piece::kWtfs: out += header.wtfs; break;
-      case Piece::kFbdm: out += header.fbdm; break;
-      case Piece::kDestFbdm: out += header.destFbdm; break;
-      case Piece::kNode: out += header.node; break;
+      case Piece::kText:
+        out += p.text;
+        break;
+      case Piece::kField:
+        out += Field(request, p.number);
+        break;
+      case Piece::kRow:
+        out += std::to_string(row);
+        break;
+      case Piece::kFill:
+        out.append(static_cast<size_t>(p.number), 'x');
+        break;
+      case Piece::kWtfs:
+        out += header.wtfs;
+        break;
+      case Piece::kFbdm:
+        out += header.fbdm;
+        break;
+      case Piece::kDestFbdm:
+        out += header.destFbdm;
+        break;
+      case Piece::kNode:
+        out += header.node;
+        break;
     }
   }
   return out;

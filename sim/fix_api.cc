@@ -23,14 +23,18 @@ std::string DoubleText(double v) {
 
 int Fix_Initialize(void) { return TheCounter().Initialize(); }
 int Fix_WriteLog(int enable) { return TheCounter().WriteLog(enable); }
-int Fix_SetAppInfo(const char* name, const char* version) { return TheCounter().SetAppInfo(name, version); }
+int Fix_SetAppInfo(const char* name, const char* version) {
+  return TheCounter().SetAppInfo(name, version);
+}
 int Fix_SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm, const char* destFbdm) {
   return TheCounter().SetDefaultInfo(name, wtfs, fbdm, destFbdm);
 }
 uint32_t Fix_Connect(const char* address, const char* user, const char* password, int timeoutSec) {
   return TheCounter().Connect(address, user, password, timeoutSec);
 }
-int Fix_SetAutoReconnect(uint32_t conn, int enable) { return TheCounter().SetAutoReconnect(conn, enable); }
+int Fix_SetAutoReconnect(uint32_t conn, int enable) {
+  return TheCounter().SetAutoReconnect(conn, enable);
+}
 int Fix_Close(uint32_t conn) { return TheCounter().Close(conn); }
 uint32_t Fix_AllocateSession(uint32_t conn) { return TheCounter().AllocateSession(conn); }
 int Fix_ReleaseSession(uint32_t sess) { return TheCounter().ReleaseSession(sess); }
@@ -67,14 +71,22 @@ int Fix_Run(uint32_t sess) { return TheCounter().Run(sess, false); }
 int Fix_AsyncRun(uint32_t sess) { return TheCounter().Run(sess, true); }
 int Fix_IsReplyed(uint32_t sess, int waitMs) { return TheCounter().IsReplyed(sess, waitMs); }
 int32_t Fix_GetCode(uint32_t sess) { return TheCounter().GetCode(sess); }
-char* Fix_GetErrMsg(uint32_t sess, char* buf, int size) { return TheCounter().GetErrMsg(sess, buf, size); }
+char* Fix_GetErrMsg(uint32_t sess, char* buf, int size) {
+  return TheCounter().GetErrMsg(sess, buf, size);
+}
 int Fix_GetCount(uint32_t sess) { return TheCounter().GetCount(sess); }
 char* Fix_GetItem(uint32_t sess, int field, char* buf, int size, int row) {
   return TheCounter().GetItem(sess, field, buf, size, row);
 }
-int32_t Fix_GetLong(uint32_t sess, int field, int row) { return TheCounter().GetLong(sess, field, row); }
-double Fix_GetDouble(uint32_t sess, int field, int row) { return TheCounter().GetDouble(sess, field, row); }
-int Fix_GetToken(uint32_t sess, char* buf, int size) { return TheCounter().GetToken(sess, buf, size); }
+int32_t Fix_GetLong(uint32_t sess, int field, int row) {
+  return TheCounter().GetLong(sess, field, row);
+}
+double Fix_GetDouble(uint32_t sess, int field, int row) {
+  return TheCounter().GetDouble(sess, field, row);
+}
+int Fix_GetToken(uint32_t sess, char* buf, int size) {
+  return TheCounter().GetToken(sess, buf, size);
+}
 
 #define FIXSIM_UNUSED(name) \
   int name(void) { return TheCounter().Unused(#name); }
@@ -96,4 +108,6 @@ int FixSim_LoadScenarioText(const char* text) { return TheCounter().LoadScenario
 int FixSim_Journal(char* buf, int size) { return TheCounter().CopyJournal(buf, size); }
 void FixSim_ClearJournal(void) { TheCounter().ClearJournal(); }
 int FixSim_OpenSessions(void) { return TheCounter().OpenSessions(); }
-int FixSim_CallCount(const char* fixFunctionName) { return TheCounter().CallCount(fixFunctionName); }
+int FixSim_CallCount(const char* fixFunctionName) {
+  return TheCounter().CallCount(fixFunctionName);
+}

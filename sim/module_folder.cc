@@ -12,8 +12,9 @@ std::string ModuleFolder() {
   std::string path;
 #ifdef _WIN32
   HMODULE self = nullptr;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCSTR>(&ModuleFolder), &self)) {
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&ModuleFolder), &self)) {
     char buf[MAX_PATH + 1] = {};
     DWORD n = GetModuleFileNameA(self, buf, MAX_PATH);
     path.assign(buf, n);
@@ -21,7 +22,8 @@ std::string ModuleFolder() {
   const char* seps = "\\/";
 #else
   Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) && info.dli_fname) path = info.dli_fname;
+  if (dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) && info.dli_fname)
+    path = info.dli_fname;
   const char* seps = "/";
 #endif
   size_t cut = path.find_last_of(seps);

@@ -64,10 +64,14 @@ class Parser {
     std::string key = Trim(s.substr(0, eq));
     std::string value = Trim(s.substr(eq + 1));
     switch (section_) {
-      case Section::kNone: return Fail("key before any section: " + key);
-      case Section::kCounter: return CounterKey(key, value);
-      case Section::kAccount: return AccountKey(key, value);
-      case Section::kFunction: return FunctionKey(key, value);
+      case Section::kNone:
+        return Fail("key before any section: " + key);
+      case Section::kCounter:
+        return CounterKey(key, value);
+      case Section::kAccount:
+        return AccountKey(key, value);
+      case Section::kFunction:
+        return FunctionKey(key, value);
     }
   }
 
@@ -80,12 +84,14 @@ class Parser {
     if (kind == "counter" && name.empty()) {
       section_ = Section::kCounter;
     } else if (kind == "account" && !name.empty()) {
-      if (!out_.accounts.emplace(name, Account{}).second) return Fail("account listed twice: " + name);
+      if (!out_.accounts.emplace(name, Account{}).second)
+        return Fail("account listed twice: " + name);
       account_ = &out_.accounts[name];
       section_ = Section::kAccount;
     } else if (kind == "function") {
       long long n = 0;
-      if (!ToInt(name, 0, std::numeric_limits<int>::max(), n)) return Fail("bad function number: " + name);
+      if (!ToInt(name, 0, std::numeric_limits<int>::max(), n))
+        return Fail("bad function number: " + name);
       if (!out_.functions.emplace(static_cast<int>(n), FunctionEntry{}).second)
         return Fail("function listed twice: " + name);
       function_ = &out_.functions[static_cast<int>(n)];
@@ -125,9 +131,11 @@ class Parser {
     return false;
   }
 
-  bool Number(const std::string& key, const std::string& v, long long lo, long long hi, long long& out) {
+  bool Number(const std::string& key, const std::string& v, long long lo, long long hi,
+              long long& out) {
     if (ToInt(v, lo, hi, out)) return true;
-    Fail(key + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": " + v);
+    Fail(key + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": " +
+         v);
     return false;
   }
 
@@ -179,7 +187,8 @@ class Parser {
     } else if (key == "token") {
       if (Flag(key, v, b)) f.token = b ? 1 : 0;
     } else if (key == "code") {
-      if (Number(key, v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), n))
+      if (Number(key, v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                 n))
         f.code = static_cast<int32_t>(n);
     } else if (key == "message") {
       Text(v, f.message);
@@ -205,10 +214,15 @@ class Parser {
     size_t i = 0;
     while (i < v.size()) {
       size_t eq = v.find('=', i);
-      if (eq == std::string::npos) { Fail("expected code = value in row: " + v.substr(i)); return false; }
+      if (eq == std::string::npos) {
+        Fail("expected code = value in row: " + v.substr(i));
+        return false;
+      }
       long long code = 0;
-      if (!ToInt(v.substr(i, eq - i), 0, std::numeric_limits<int>::max(), code))
-        { Fail("bad field code in row: " + Trim(v.substr(i, eq - i))); return false; }
+      if (!ToInt(v.substr(i, eq - i), 0, std::numeric_limits<int>::max(), code)) {
+        Fail("bad field code in row: " + Trim(v.substr(i, eq - i)));
+        return false;
+      }
       size_t j = eq + 1;
       while (j < v.size() && (v[j] == ' ' || v[j] == '\t')) ++j;
       std::string text;
@@ -218,10 +232,16 @@ class Parser {
           if (v[k] == '\\' && k + 1 < v.size()) ++k;
           text += v[k];
         }
-        if (k >= v.size()) { Fail("unclosed quote in row"); return false; }
+        if (k >= v.size()) {
+          Fail("unclosed quote in row");
+          return false;
+        }
         j = k + 1;
         while (j < v.size() && (v[j] == ' ' || v[j] == '\t')) ++j;
-        if (j < v.size() && v[j] != '|') { Fail("text after a quoted value in row"); return false; }
+        if (j < v.size() && v[j] != '|') {
+          Fail("text after a quoted value in row");
+          return false;
+        }
       } else {
         size_t bar = v.find('|', j);
         if (bar == std::string::npos) bar = v.size();
@@ -248,7 +268,10 @@ class Parser {
         if (open == std::string::npos) break;
       }
       size_t close = text.find('}', open);
-      if (close == std::string::npos) { Fail("unclosed ${ in: " + text); return false; }
+      if (close == std::string::npos) {
+        Fail("unclosed ${ in: " + text);
+        return false;
+      }
       std::string name = text.substr(open + 2, close - open - 2);
       Piece p;
       long long n = 0;
@@ -269,7 +292,10 @@ class Parser {
         p.kind = Piece::kField;
         p.number = static_cast<int>(n);
       } else {
-        { Fail("unknown placeholder ${" + name + "}"); return false; }
+        {
+          Fail("unknown placeholder ${" + name + "}");
+          return false;
+        }
       }
       out.push_back(std::move(p));
       i = close + 1;

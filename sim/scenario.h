@@ -43,15 +43,15 @@ struct Account {
 };
 
 struct FunctionEntry {
-  bool create = true;    // Fix_CreateReq's result
-  bool run = true;       // false: Fix_Run / Fix_AsyncRun return false
-  int token = -1;        // 1: needs a token from a login; -1: the counter's default
-  int32_t code = 0;      // negative: the answer is this error and has no rows
+  bool create = true;  // Fix_CreateReq's result
+  bool run = true;     // false: Fix_Run / Fix_AsyncRun return false
+  int token = -1;      // 1: needs a token from a login; -1: the counter's default
+  int32_t code = 0;    // negative: the answer is this error and has no rows
   std::string message;
   int latencyMs = 0;     // spent inside Fix_Run
   int replyDelayMs = 0;  // after Fix_AsyncRun until the reply shows; -1 = never
   std::vector<RowTemplate> rows;
-  int repeat = 0;        // generated rows after the fixed ones
+  int repeat = 0;  // generated rows after the fixed ones
   RowTemplate repeatRow;
   bool hasTemplate = false;
 };

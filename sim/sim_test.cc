@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using zelk::platform::DynLib;
 
+// clang-format off
 #define FIXSIM_ENTRY_POINTS(X)                                                             \
   X(Fix_Initialize) X(Fix_WriteLog) X(Fix_SetAppInfo) X(Fix_SetDefaultInfo) X(Fix_Connect)   \
   X(Fix_SetAutoReconnect) X(Fix_Close) X(Fix_AllocateSession) X(Fix_ReleaseSession)          \
@@ -29,6 +30,7 @@ using zelk::platform::DynLib;
   X(Fix_GetItem) X(Fix_GetLong) X(Fix_GetDouble) X(Fix_GetToken) X(FixSim_LoadScenario)      \
   X(FixSim_LoadScenarioText) X(FixSim_Journal) X(FixSim_ClearJournal) X(FixSim_OpenSessions) \
   X(FixSim_CallCount)
+// clang-format on
 
 // The entry points of one loaded copy of the stand-in.
 struct Sim {

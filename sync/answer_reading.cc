@@ -26,8 +26,8 @@ std::string FallbackValue(const std::string& type) { return type == "1" || type 
 namespace {
 
 // GetAnsField once the field code is known to be a whole number.
-std::string ReadAnsField(const FixApi& api, int32_t code, const std::string& fieldCode, uint32_t session,
-                         int row, const std::string& fieldName, int kind) {
+std::string ReadAnsField(const FixApi& api, int32_t code, const std::string& fieldCode,
+                         uint32_t session, int row, const std::string& fieldName, int kind) {
   try {
     switch (kind) {
       case 1:
@@ -59,12 +59,13 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
     throw Error("前置机配置错误，字段:" + fieldName + ",取不到相应的FIX字段值");
   int32_t code = 0;
   if (!TryStrToInt(fieldCode, code))
-    throw Error("FieldName:" + fieldName + "(" + fieldCode + ")'" + fieldCode + "' is not a valid integer value");
+    throw Error("FieldName:" + fieldName + "(" + fieldCode + ")'" + fieldCode +
+                "' is not a valid integer value");
   return ReadAnsField(api, code, fieldCode, session, row, fieldName, kind);
 }
 
-void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session, int frontFuncNo,
-                    const std::string& counterFuncId, int rows, TPack& pack) {
+void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
+                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack) {
   TPackSection& s = pack.Section(0);
   s.BeginData(static_cast<int32_t>(list.size()), rows);
   for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
@@ -135,7 +136,8 @@ void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, i
         rowLog += "|" + f.sName + "(" + f.sCode + "):" + value;
       }
       step = "13";
-      WriteLog(logPrefix + "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :" + rowLog);
+      WriteLog(logPrefix + "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :" +
+               rowLog);
     }
   } catch (const std::exception& e) {
     WriteLog(logPrefix + "PackedDealPackAsyn[B]执行异常,step=" + step + "异常信息:" + e.what());

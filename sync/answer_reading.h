@@ -17,8 +17,8 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
                         const std::string& fieldName, int kind);
 
 // Writes section 0 of pack from its start: one column per list entry, one row per counter row.
-void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session, int frontFuncNo,
-                    const std::string& counterFuncId, int rows, TPack& pack);
+void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
+                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack);
 
 // The same content as text for the asynchronous path (plain counts, trimmed values).
 void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, int frontFuncNo,

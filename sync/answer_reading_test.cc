@@ -66,9 +66,9 @@ Rows Read(const TAnswerFieldList& list, int rows) {
 class AnswerReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    Cells() = {{{1, 0}, "-3"},      {{2, 0}, "12.5"}, {{3, 0}, "  padded  "},
-               {{1, 1}, "4"},       {{2, 1}, "0.25"}, {{3, 1}, "second"},
-               {{1, 2}, "5"},       {{2, 2}, "1e20"}, {{3, 2}, "third"}};
+    Cells() = {{{1, 0}, "-3"}, {{2, 0}, "12.5"}, {{3, 0}, "  padded  "},
+               {{1, 1}, "4"},  {{2, 1}, "0.25"}, {{3, 1}, "second"},
+               {{1, 2}, "5"},  {{2, 2}, "1e20"}, {{3, 2}, "third"}};
   }
 };
 

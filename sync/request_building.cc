@@ -20,7 +20,8 @@ std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
   return "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId;
 }
 
-void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request, const char* label) {
+void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request,
+                      const char* label) {
   try {
     const std::string branch = request.Section(0).FieldByName("branch_no").AsString();
     g.ConnectList.SetBranchNo(connNo, branch);
@@ -64,7 +65,8 @@ std::string FieldValue(Gateway& g, MappingTables& t, const TFieldMapRec& rec, TU
       return "";
     }
   }
-  return GetFiledByConfig(t, request, rec.sKWField, rec.sDefaultValue, rec.sDic, rec.sNotNull, rec.sComStr);
+  return GetFiledByConfig(t, request, rec.sKWField, rec.sDefaultValue, rec.sDic, rec.sNotNull,
+                          rec.sComStr);
 }
 
 }  // namespace
@@ -77,8 +79,8 @@ void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request
   SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=");
 }
 
-void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName, const std::string& value,
-                 int kind, uint32_t session) {
+void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
+                 const std::string& value, int kind, uint32_t session) {
   switch (kind) {
     case 1: {
       int32_t v = 0;
@@ -88,7 +90,8 @@ void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
     }
     case 2: {
       double v = 0;
-      if (!TryStrToFloat(value, v)) throw Error("'" + value + "' is not a valid floating point value");
+      if (!TryStrToFloat(value, v))
+        throw Error("'" + value + "' is not a valid floating point value");
       api.Fix_SetDouble(session, fieldCode, v);
       return;
     }
@@ -104,7 +107,8 @@ void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
       return;
     }
     default:
-      throw Error("请求不支持的设置类型!字段名[" + fieldName + "]设置类型iType:" + std::to_string(kind));
+      throw Error("请求不支持的设置类型!字段名[" + fieldName +
+                  "]设置类型iType:" + std::to_string(kind));
   }
 }
 
@@ -139,12 +143,12 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
       fieldLog += secret ? "***" : value;
     } catch (const std::exception& e) {
       const std::string shown = secret ? "***" : value;
-      WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName + ",sKWField:" + rec.sKWField +
-               ",sDefaultValue:" + rec.sDefaultValue + ",sDic:" + rec.sDic + ",sNotNull:" + rec.sNotNull +
-               ",sComStr:" + rec.sComStr + ",sFieldValue:" + shown + ",iFieldCode:" +
-               std::to_string(rec.iFieldCode));
-      throw Error(func + "不支持该业务或配置错误:" + rec.sFieldName + ":" + shown + ",sType:" + rec.sType + "," +
-                  e.what());
+      WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName +
+               ",sKWField:" + rec.sKWField + ",sDefaultValue:" + rec.sDefaultValue +
+               ",sDic:" + rec.sDic + ",sNotNull:" + rec.sNotNull + ",sComStr:" + rec.sComStr +
+               ",sFieldValue:" + shown + ",iFieldCode:" + std::to_string(rec.iFieldCode));
+      throw Error(func + "不支持该业务或配置错误:" + rec.sFieldName + ":" + shown +
+                  ",sType:" + rec.sType + "," + e.what());
     }
   }
   WriteLog(fieldLog);

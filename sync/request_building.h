@@ -35,7 +35,7 @@ void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request
 void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
                   uint32_t session, const TFieldMapList* map, TUnpack& request, int connNo,
                   const std::string& logPrefix);
-void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName, const std::string& value,
-                 int kind, uint32_t session);
+void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
+                 const std::string& value, int kind, uint32_t session);
 
 }  // namespace zelk

@@ -22,13 +22,13 @@ class SyncObjects {
   SyncObjects(const SyncObjects&) = delete;
   SyncObjects& operator=(const SyncObjects&) = delete;
 
-  std::mutex EntryLock;       // serialises UniEntry
-  TPack answer{false};        // guarded by EntryLock
-  TUnpack request{false};     // guarded by EntryLock; section 0 ignores case in FieldByName
-  TPack intermediate{false};  // guarded by EntryLock
+  std::mutex EntryLock;               // serialises UniEntry
+  TPack answer{false};                // guarded by EntryLock
+  TUnpack request{false};             // guarded by EntryLock; section 0 ignores case in FieldByName
+  TPack intermediate{false};          // guarded by EntryLock
   TUnpack intermediateReader{false};  // guarded by EntryLock
-  char* workBuffer = nullptr;  // guarded by EntryLock; malloc'd, 1 MiB at first
-  int32_t workCapacity = 0;    // guarded by EntryLock
+  char* workBuffer = nullptr;         // guarded by EntryLock; malloc'd, 1 MiB at first
+  int32_t workCapacity = 0;           // guarded by EntryLock
 };
 
 // Returns 0 or a negative result; raises zelk::Error("UniEntry:" + message) for failures of

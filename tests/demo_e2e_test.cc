@@ -14,13 +14,18 @@
 namespace zelk::testing {
 namespace {
 
-std::string Example(const std::string& name) { return ReadTextFile(std::string(ZELK_FRONT_EXAMPLES) + name); }
+std::string Example(const std::string& name) {
+  return ReadTextFile(std::string(ZELK_FRONT_EXAMPLES) + name);
+}
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+bool Has(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
@@ -32,7 +37,8 @@ struct Step {
 };
 
 // The answer row whose column holds value.
-const std::vector<std::string>* RowWhere(const Answer& a, const std::string& column, const std::string& value) {
+const std::vector<std::string>* RowWhere(const Answer& a, const std::string& column,
+                                         const std::string& value) {
   for (size_t r = 0; r < a.rows.size(); ++r)
     if (a.Value(static_cast<int>(r), column) == value) return &a.rows[r];
   return nullptr;
@@ -137,7 +143,7 @@ TEST_F(DemoE2E, PositionsComeInPagesWithTheNextPositionInTheAnswer) {
   EXPECT_TRUE(Has(first.journal, "Fix_CreateReq(")) << first.journal;
   EXPECT_TRUE(Has(first.journal, ", 410503) -> 1")) << first.journal;
   EXPECT_TRUE(Has(second.journal, ", 410504) -> 1")) << second.journal;
-  EXPECT_TRUE(Has(first.journal, ", 8202, 20) -> 1")) << first.journal;  // FID_QQHS
+  EXPECT_TRUE(Has(first.journal, ", 8202, 20) -> 1")) << first.journal;          // FID_QQHS
   EXPECT_TRUE(Has(first.journal, ", 605, \"8800001\") -> 1")) << first.journal;  // <KHH>
 }
 
@@ -153,18 +159,18 @@ struct CellCase {
 TEST_F(DemoE2E, AnswerColumnsFollowTheirRules) {
   const CellCase cases[] = {
       // positions
-      {403, 0, "stock_code", "600801", "fund_account", "100001"},   // the request's field
-      {403, 0, "stock_code", "600801", "exchange_type", "1"},       // SH through Dict2KW
+      {403, 0, "stock_code", "600801", "fund_account", "100001"},  // the request's field
+      {403, 0, "stock_code", "600801", "exchange_type", "1"},      // SH through Dict2KW
       {403, 0, "stock_code", "000801", "exchange_type", "2"},
-      {403, 0, "stock_code", "600801", "cost_price", "35"},         // <FLOAT> of 35.000
+      {403, 0, "stock_code", "600801", "cost_price", "35"},  // <FLOAT> of 35.000
       {403, 0, "stock_code", "600803", "cost_price", "12.35"},
-      {403, 0, "stock_code", "600801", "income_balance", "200"},    // FID_SZ-FID_CBJE
+      {403, 0, "stock_code", "600801", "income_balance", "200"},  // FID_SZ-FID_CBJE
       {403, 0, "stock_code", "600803", "income_balance", "-500"},
-      {403, 0, "stock_code", "600805", "frozen_amount", "1500"},    // <SUM> frozen + in transit
+      {403, 0, "stock_code", "600805", "frozen_amount", "1500"},  // <SUM> frozen + in transit
       {403, 0, "stock_code", "600803", "frozen_amount", "500"},
-      {403, 0, "stock_code", "600801", "sell_flag", "可卖"},        // <SP> FID_KYSL > 0
+      {403, 0, "stock_code", "600801", "sell_flag", "可卖"},  // <SP> FID_KYSL > 0
       {403, 0, "stock_code", "600805", "sell_flag", "不可卖"},
-      {403, 0, "stock_code", "600801", "stock_type", "股票"},       // <SELECTEX>
+      {403, 0, "stock_code", "600801", "stock_type", "股票"},  // <SELECTEX>
       {403, 0, "stock_code", "510801", "stock_type", "基金"},
       {403, 1, "stock_code", "128801", "stock_type", "债券"},
       // order entry
@@ -174,20 +180,20 @@ TEST_F(DemoE2E, AnswerColumnsFollowTheirRules) {
       {302, 0, "entrust_no", "100023", "entrust_prop", "0"},
       {302, 0, "entrust_no", "100023", "remark", "委托已受理"},
       // the day's orders
-      {401, 0, "entrust_no", "100020", "stock_name", "--"},         // <SPEX> on an empty name
+      {401, 0, "entrust_no", "100020", "stock_name", "--"},  // <SPEX> on an empty name
       {401, 0, "entrust_no", "100020", "entrust_status", "9"},
       {401, 0, "entrust_no", "100020", "status_name", "价格超出涨跌幅限制"},  // <DIC> <Field>
-      {401, 0, "entrust_no", "100021", "entrust_time", "093105"},   // <FORMAT>
+      {401, 0, "entrust_no", "100021", "entrust_time", "093105"},             // <FORMAT>
       {401, 0, "entrust_no", "100021", "business_balance", "35080"},
       {401, 0, "entrust_no", "100021", "entrust_price", "35.1"},
       {401, 0, "entrust_no", "100021", "bs_name", "买入"},
       {401, 0, "entrust_no", "100021", "entrust_status", "8"},
       {401, 0, "entrust_no", "100022", "entrust_bs", "2"},
-      {401, 0, "entrust_no", "100022", "bs_name", "卖出"},          // <SP> default
-      {401, 0, "entrust_no", "100022", "withdraw_amount", "300"},   // <ABS> of -300
-      {401, 0, "entrust_no", "100022", "entrust_status", "5"},      // CD with FID_CJBZ 1
+      {401, 0, "entrust_no", "100022", "bs_name", "卖出"},         // <SP> default
+      {401, 0, "entrust_no", "100022", "withdraw_amount", "300"},  // <ABS> of -300
+      {401, 0, "entrust_no", "100022", "entrust_status", "5"},     // CD with FID_CJBZ 1
       {401, 0, "entrust_no", "100022", "status_name", "部撤"},
-      {401, 0, "entrust_no", "100022", "report_no", "378822"},      // <RIGHTSTR>
+      {401, 0, "entrust_no", "100022", "report_no", "378822"},  // <RIGHTSTR>
       {401, 0, "entrust_no", "100023", "entrust_status", "2"},
       {401, 0, "entrust_no", "100023", "status_name", "已报"},
       // cancellation
@@ -209,14 +215,14 @@ TEST_F(DemoE2E, OrderEntrySendsTranslatedFieldsAndOrdersAreDatedToday) {
   const Step& entry = Nth(302, 0);
   const std::string& j = entry.journal;
   EXPECT_TRUE(Has(j, ", 410411) -> 1")) << j;
-  EXPECT_TRUE(Has(j, ", 623, \"SH\") -> 1")) << j;     // exchange_type 1 through Dict2GT
-  EXPECT_TRUE(Has(j, ", 683, \"B\") -> 1")) << j;      // entrust_bs 1
-  EXPECT_TRUE(Has(j, ", 8412, \"XJ\") -> 1")) << j;    // entrust_prop 0
+  EXPECT_TRUE(Has(j, ", 623, \"SH\") -> 1")) << j;   // exchange_type 1 through Dict2GT
+  EXPECT_TRUE(Has(j, ", 683, \"B\") -> 1")) << j;    // entrust_bs 1
+  EXPECT_TRUE(Has(j, ", 8412, \"XJ\") -> 1")) << j;  // entrust_prop 0
   EXPECT_TRUE(Has(j, ", 8501, \"A100000001\") -> 1")) << j;
   EXPECT_TRUE(Has(j, "Fix_SetLong(")) << j;
   EXPECT_TRUE(Has(j, ", 684, 200) -> 1")) << j;
   EXPECT_TRUE(Has(j, ", 685, 35.15) -> 1")) << j;
-  EXPECT_TRUE(Has(j, ", 598, \"***\") -> 1")) << j;    // kind 4: through Fix_Encode
+  EXPECT_TRUE(Has(j, ", 598, \"***\") -> 1")) << j;  // kind 4: through Fix_Encode
   EXPECT_TRUE(Has(j, "Fix_SetNode(")) << j;
   EXPECT_TRUE(Has(j, ", \"[10.0.0.5]_[00-1A-2B-3C-4D-5E]_[WD-7788]\") -> 1")) << j;  // station text
 

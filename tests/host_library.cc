@@ -45,9 +45,15 @@ std::string Answer::Value(int row, const std::string& column) const {
   throw std::runtime_error("no column " + column);
 }
 
-void FrontMachine::SetMapping(const std::string& text) { WriteTextFile(Folder() + "i_zelk_asyn.KWFront", text); }
-void FrontMachine::SetSettings(const std::string& text) { WriteTextFile(Folder() + "zelkasyn.ini", text); }
-void FrontMachine::SetScenario(const std::string& text) { WriteTextFile(Folder() + "FixApi.scenario", text); }
+void FrontMachine::SetMapping(const std::string& text) {
+  WriteTextFile(Folder() + "i_zelk_asyn.KWFront", text);
+}
+void FrontMachine::SetSettings(const std::string& text) {
+  WriteTextFile(Folder() + "zelkasyn.ini", text);
+}
+void FrontMachine::SetScenario(const std::string& text) {
+  WriteTextFile(Folder() + "FixApi.scenario", text);
+}
 
 void FrontMachine::ClearLogs() {
   std::error_code ec;
@@ -85,8 +91,12 @@ int FrontMachine::AddConnect(const std::string& host, int port, const std::strin
   return reinterpret_cast<AddConnectFn>(Export("AddConnect"))(info);
 }
 
-int FrontMachine::TestConnect(int connNo) { return reinterpret_cast<ConnFn>(Export("TestConnect"))(connNo); }
-int FrontMachine::DelConnect(int connNo) { return reinterpret_cast<ConnFn>(Export("DelConnect"))(connNo); }
+int FrontMachine::TestConnect(int connNo) {
+  return reinterpret_cast<ConnFn>(Export("TestConnect"))(connNo);
+}
+int FrontMachine::DelConnect(int connNo) {
+  return reinterpret_cast<ConnFn>(Export("DelConnect"))(connNo);
+}
 
 Answer FrontMachine::UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize) {
   return UniEntryRaw(func, connNo, MakeRequest(fields), bufferSize);
@@ -100,8 +110,8 @@ Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int3
   int len = 0;
   Answer a;
   try {
-    a.result = fn(func, connNo, request.empty() ? nullptr : &request[0], static_cast<int>(request.size()), &buf,
-                  &size, &len, 0);
+    a.result = fn(func, connNo, request.empty() ? nullptr : &request[0],
+                  static_cast<int>(request.size()), &buf, &size, &len, 0);
   } catch (const std::exception& e) {
     std::free(buf);
     throw std::runtime_error(e.what());
@@ -156,7 +166,8 @@ std::string FrontMachine::LogText(int waitMs) {
   std::error_code ec;
   fs::path root(Folder() + "frontlogs");
   if (!fs::exists(root, ec)) return all;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); ++it)
     if (it->is_regular_file(ec)) all += ReadTextFile(it->path().string());
   return all;
 }

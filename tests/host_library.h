@@ -45,11 +45,11 @@ std::string MakeRequest(const Fields& fields);
 
 struct Answer {
   int result = 0;
-  std::string bytes;                                // the answer pack as returned
-  std::vector<std::string> columns;                 // parsed
-  std::vector<std::vector<std::string>> rows;       // parsed
-  int32_t capacity = 0;                             // the buffer's capacity on return
-  bool moved = false;                               // the buffer came back reallocated
+  std::string bytes;                           // the answer pack as returned
+  std::vector<std::string> columns;            // parsed
+  std::vector<std::vector<std::string>> rows;  // parsed
+  int32_t capacity = 0;                        // the buffer's capacity on return
+  bool moved = false;                          // the buffer came back reallocated
   std::string Value(int row, const std::string& column) const;
 };
 
@@ -68,12 +68,12 @@ class FrontMachine {
   void SetScenario(const std::string& text);
   void ClearLogs();
 
-  bool Load();  // false when the platform refuses the library
+  bool Load();                               // false when the platform refuses the library
   bool LoadFrom(const std::string& folder);  // the library (and stand-in) of another folder
   void Unload();
 
-  int AddConnect(const std::string& host = "127.0.0.1", int port = 9100, const std::string& branch = "8888",
-                 const std::string& wtfs = "32");
+  int AddConnect(const std::string& host = "127.0.0.1", int port = 9100,
+                 const std::string& branch = "8888", const std::string& wtfs = "32");
   int TestConnect(int connNo);
   int DelConnect(int connNo);
   // Raises what the library raised (as std::runtime_error with its text).

@@ -13,19 +13,25 @@
 namespace zelk::testing {
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadTextFile(std::string(ZELK_TEST_FIXTURES) + name); }
+std::string Fixture(const std::string& name) {
+  return ReadTextFile(std::string(ZELK_TEST_FIXTURES) + name);
+}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
 // Customer logins the counter received.
 int Logins(const std::string& journal) { return Count(journal, ", 610301) -> "); }
 
-const Fields kOrder = {{"fund_account", "100001"}, {"password", "123456"}, {"entrust_amount", "5"},
-                       {"exchange_type", "1"},     {"branch_no", "0101"}};
+const Fields kOrder = {{"fund_account", "100001"},
+                       {"password", "123456"},
+                       {"entrust_amount", "5"},
+                       {"exchange_type", "1"},
+                       {"branch_no", "0101"}};
 
 class SyncE2E : public ::testing::Test {
  protected:
@@ -93,17 +99,32 @@ struct ErrorCase {
 TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
   const Fields ok = {{"fund_account", "100001"}, {"password", "123456"}, {"amount", "5"}};
   const ErrorCase cases[] = {
-      {"wrong password", 301, {{"fund_account", "100001"}, {"password", "bad"}}, -59, "柜台返回错误号：", true},
+      {"wrong password",
+       301,
+       {{"fund_account", "100001"}, {"password", "bad"}},
+       -59,
+       "柜台返回错误号：",
+       true},
       {"no rows", 403, ok, -60, "无查询结果", false},
       {"counter error", 404, ok, -61, "insufficient funds", false},
       {"not served", 500, ok, -61, "请检查柜台是否已断开!", false},
       {"no answer field list", 405, ok, -61, "柜台的应答字段未配置", false},
       {"unknown kind", 409, ok, -61,
-       "[409]不支持该业务或配置错误:FID_T:5,sType:9,请求不支持的设置类型!字段名[FID_T]设置类型iType:9", false},
-      {"not an integer", 410, {{"fund_account", "100001"}, {"password", "123456"}, {"amount", "12a"}}, -61,
-       "[410]不支持该业务或配置错误:FID_SL:12a,sType:1,", true},
-      {"empty not-null field", 403, {{"password", "123456"}, {"account_content", "100001"}}, -61,
-       "[403]不支持该业务或配置错误:FID_ZJZH:,sType:3,字段(fund_account,)转换失败！", false},
+       "[409]不支持该业务或配置错误:FID_T:5,sType:9,请求不支持的设置类型!字段名[FID_T]"
+       "设置类型iType:9",
+       false},
+      {"not an integer",
+       410,
+       {{"fund_account", "100001"}, {"password", "123456"}, {"amount", "12a"}},
+       -61,
+       "[410]不支持该业务或配置错误:FID_SL:12a,sType:1,",
+       true},
+      {"empty not-null field",
+       403,
+       {{"password", "123456"}, {"account_content", "100001"}},
+       -61,
+       "[403]不支持该业务或配置错误:FID_ZJZH:,sType:3,字段(fund_account,)转换失败！",
+       false},
   };
   for (const ErrorCase& c : cases) {
     Answer a = m.UniEntry(c.func, conn, c.fields);
@@ -111,7 +132,8 @@ TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
     ASSERT_EQ(a.columns, (std::vector<std::string>{"error_no", "error_info"})) << c.name;
     EXPECT_EQ(a.Value(0, "error_no"), std::to_string(c.result)) << c.name;
     if (c.prefixOnly)
-      EXPECT_EQ(a.Value(0, "error_info").rfind(c.info, 0), 0u) << c.name << ": " << a.Value(0, "error_info");
+      EXPECT_EQ(a.Value(0, "error_info").rfind(c.info, 0), 0u)
+          << c.name << ": " << a.Value(0, "error_info");
     else
       EXPECT_EQ(a.Value(0, "error_info"), c.info) << c.name;
   }
@@ -123,7 +145,8 @@ TEST_F(SyncE2E, FunctionNotServedMakesNoGatewayCall) {
 }
 
 TEST_F(SyncE2E, SystemFailuresAreRaisedWithTheirStep) {
-  EXPECT_EQ(Raised(301, conn + 5, kOrder), "UniEntry:List index out of bounds (" + std::to_string(conn + 5) + ")");
+  EXPECT_EQ(Raised(301, conn + 5, kOrder),
+            "UniEntry:List index out of bounds (" + std::to_string(conn + 5) + ")");
   EXPECT_EQ(Raised(411, conn, kOrder), "UniEntry:前置接口不支持该功能号! 功能号=411");
   EXPECT_EQ(Raised(301, conn, {{"fund_account", "100002"}}), "UniEntry:找不到列 password");
   EXPECT_EQ(Raised(407, conn, kOrder).rfind("UniEntry:", 0), 0u);
@@ -186,7 +209,8 @@ TEST_F(SyncE2E, TokensAreKeptPerConnectionAndAccount) {
   Fields a2 = {{"fund_account", "100002"}, {"password", "654321"}, {"exchange_type", "1"}};
   m.UniEntry(302, conn, a1);
   m.UniEntry(302, conn, a1);
-  m.UniEntry(302, conn, {{"fund_account", "100001"}, {"exchange_type", "1"}});  // no password column
+  m.UniEntry(302, conn,
+             {{"fund_account", "100001"}, {"exchange_type", "1"}});  // no password column
   EXPECT_EQ(Logins(m.Journal()), 1);
   m.UniEntry(302, conn, a2);
   EXPECT_EQ(Logins(m.Journal()), 2);
@@ -213,7 +237,8 @@ TEST_F(SyncE2E, VersionIdChoosesLoginAndToken) {
   const VersionCase cases[] = {{"0", 0, 0}, {"1", 1, 1}, {"2", 1, 0}};
   for (const VersionCase& c : cases) {
     Start(std::string("[Set]\nVersionId=") + c.versionId + "\n");
-    Answer a = m.UniEntry(302, conn, {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"}});
+    Answer a = m.UniEntry(
+        302, conn, {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"}});
     EXPECT_EQ(a.result, 0) << c.versionId;
     EXPECT_EQ(Logins(m.Journal()), c.logins) << c.versionId;
     EXPECT_EQ(m.CallCount("Fix_SetToken"), c.tokensSet) << c.versionId;
@@ -233,10 +258,10 @@ TEST_F(SyncE2E, StationInformationIsSentInTheConfiguredForm) {
   };
   for (const StationCase& c : cases) {
     Start(c.settings);
-    Fields f = {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"},
-                {"branch_no", "0101"},      {"vc_entrust_ip", "10.0.0.5"},
-                {"vc_entrust_station", "00-1A-2B-3C-4D-5E"}, {"vc_entrust_dkid", "WD123"},
-                {"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"}};
+    Fields f = {{"fund_account", "100001"},    {"password", "123456"},
+                {"exchange_type", "2"},        {"branch_no", "0101"},
+                {"vc_entrust_ip", "10.0.0.5"}, {"vc_entrust_station", "00-1A-2B-3C-4D-5E"},
+                {"vc_entrust_dkid", "WD123"},  {"vc_entrust_site_ext", "CPU1|a|b|c|d|PART1"}};
     ASSERT_EQ(m.UniEntry(302, conn, f).result, 0);
     EXPECT_NE(m.Journal().find(std::string("\"") + c.expected + "\""), std::string::npos)
         << c.settings << m.Journal();

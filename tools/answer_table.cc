@@ -49,12 +49,18 @@ std::string Visible(const std::string& text) {
     size_t start = i;
     uint32_t cp = NextCodePoint(text, i);
     char buf[8];
-    if (cp == '\n') out += "\\n";
-    else if (cp == '\t') out += "\\t";
-    else if (cp == '\r') out += "\\r";
-    else if (cp < 0x20 || cp == 0x7F) std::snprintf(buf, sizeof buf, "\\x%02X", cp), out += buf;
-    else if (cp >= 0x80 && cp <= 0x9F) std::snprintf(buf, sizeof buf, "\\u%04X", cp), out += buf;
-    else out.append(text, start, i - start);
+    if (cp == '\n')
+      out += "\\n";
+    else if (cp == '\t')
+      out += "\\t";
+    else if (cp == '\r')
+      out += "\\r";
+    else if (cp < 0x20 || cp == 0x7F)
+      std::snprintf(buf, sizeof buf, "\\x%02X", cp), out += buf;
+    else if (cp >= 0x80 && cp <= 0x9F)
+      std::snprintf(buf, sizeof buf, "\\u%04X", cp), out += buf;
+    else
+      out.append(text, start, i - start);
   }
   return out;
 }
@@ -88,10 +94,12 @@ std::vector<AnswerTable> ReadAnswerTables(const char* data, int32_t len) {
     // position keeps columns with the same name apart.
     int32_t cols = sec.Cols();
     AnswerTable t;
-    for (int32_t c = 0; c < cols; ++c) t.columns.push_back(platform::GbkToUtf8(sec.Name(c).AsString()));
+    for (int32_t c = 0; c < cols; ++c)
+      t.columns.push_back(platform::GbkToUtf8(sec.Name(c).AsString()));
     for (int32_t at = cols; at + cols <= sec.FieldCount(); at += cols) {
       std::vector<std::string> row;
-      for (int32_t c = 0; c < cols; ++c) row.push_back(platform::GbkToUtf8(sec.Name(at + c).AsString()));
+      for (int32_t c = 0; c < cols; ++c)
+        row.push_back(platform::GbkToUtf8(sec.Name(at + c).AsString()));
       t.rows.push_back(std::move(row));
     }
     tables.push_back(std::move(t));

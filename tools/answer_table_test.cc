@@ -26,7 +26,8 @@ TEST(AnswerTable, ShowsControlCharactersEscaped) {
 }
 
 TEST(AnswerTable, WithoutRowsShowsTheHeader) {
-  EXPECT_EQ(FormatTable(AnswerTable{{"error_no", "error_info"}, {}}), "error_no  error_info\n--------  ----------\n");
+  EXPECT_EQ(FormatTable(AnswerTable{{"error_no", "error_info"}, {}}),
+            "error_no  error_info\n--------  ----------\n");
 }
 
 TEST(AnswerTable, DisplayWidthOfTerminalColumns) {
@@ -38,10 +39,19 @@ TEST(AnswerTable, DisplayWidthOfTerminalColumns) {
 
 TEST(AnswerPack, ReadsEverySectionInUtf8AndKeepsRepeatedColumnsApart) {
   // Plain literals are GBK in this build.
-  const std::string pack = "    2\x01         2\x01" "a\x01" "a\x01" "x\x01" "y\x01" "证券\x01\x01"
-                           "00001\x01" "0000000000\x01" "名\x01";
+  const std::string pack =
+      "    2\x01         2\x01"
+      "a\x01"
+      "a\x01"
+      "x\x01"
+      "y\x01"
+      "证券\x01\x01"
+      "00001\x01"
+      "0000000000\x01"
+      "名\x01";
   std::string copy = pack;
-  std::vector<AnswerTable> tables = ReadAnswerTables(copy.data(), static_cast<int32_t>(copy.size()));
+  std::vector<AnswerTable> tables =
+      ReadAnswerTables(copy.data(), static_cast<int32_t>(copy.size()));
   EXPECT_EQ(copy, pack) << "the host's answer buffer stays as it was";
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].columns, (std::vector<std::string>{"a", "a"}));
@@ -52,7 +62,11 @@ TEST(AnswerPack, ReadsEverySectionInUtf8AndKeepsRepeatedColumnsApart) {
 }
 
 TEST(AnswerPack, MalformedPackRaisesTheReadersMessage) {
-  std::string pack = "    2\x01         2\x01" "a\x01" "b\x01" "1\x01";
+  std::string pack =
+      "    2\x01         2\x01"
+      "a\x01"
+      "b\x01"
+      "1\x01";
   EXPECT_THROW(ReadAnswerTables(pack.data(), static_cast<int32_t>(pack.size())), zelk::Error);
 }
 

@@ -34,7 +34,9 @@ constexpr int kConnNo = 3;
 
 [[maybe_unused]] std::string Item(const std::string& text) { return text + "\x01"; }
 
-[[maybe_unused]] std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+[[maybe_unused]] std::string Text(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 // The texts' bytes after their NUL and the unused bytes must all be zero.
 [[maybe_unused]] bool RestIsZero(const TConnectInfo& info) {
@@ -96,8 +98,8 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL TestConnect(int conn) { return conn == k
 extern "C" ZELK_EXPORT int ZELK_STDCALL DelConnect(int) { return 0; }
 
 #ifndef ZELK_FAKE_WITHOUT_UNIENTRY
-extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data, int dataLen, char** ansBuf,
-                                                 int* ansSize, int* ansLen, int) {
+extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data, int dataLen,
+                                                 char** ansBuf, int* ansSize, int* ansLen, int) {
   if (conn != kConnNo) throw FakeError("UniEntry:尚未连接成功!");
   std::string request(static_cast<const char*>(data), static_cast<size_t>(dataLen));
   switch (func) {
@@ -107,19 +109,23 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data,
     case 2: {
       int rows = std::atoi(Field(request, "rows").c_str());
       std::string a = Header(2, rows) + Item("no") + Item("名称");
-      for (int i = 0; i < rows; ++i) a += Item(std::to_string(i)) + Item("证券" + std::to_string(i));
+      for (int i = 0; i < rows; ++i)
+        a += Item(std::to_string(i)) + Item("证券" + std::to_string(i));
       Answer(a, ansBuf, ansSize, ansLen);
       return 0;
     }
     case 3:
-      Answer(Header(2, 1) + Item("error_no") + Item("error_info") + Item("-61") + Item("请检查柜台是否已断开!"),
+      Answer(Header(2, 1) + Item("error_no") + Item("error_info") + Item("-61") +
+                 Item("请检查柜台是否已断开!"),
              ansBuf, ansSize, ansLen);
       return -61;
     case 5:
-      Answer(Header(5, 1) + Item("host") + Item("port") + Item("branch") + Item("wtfs") + Item("zero") +
-                 Item(Text(g_last.sHost, sizeof g_last.sHost)) + Item(std::to_string(g_last.iPort)) +
+      Answer(Header(5, 1) + Item("host") + Item("port") + Item("branch") + Item("wtfs") +
+                 Item("zero") + Item(Text(g_last.sHost, sizeof g_last.sHost)) +
+                 Item(std::to_string(g_last.iPort)) +
                  Item(Text(g_last.sBranchNo, sizeof g_last.sBranchNo)) +
-                 Item(Text(g_last.sWtfs, sizeof g_last.sWtfs)) + Item(RestIsZero(g_last) ? "yes" : "no"),
+                 Item(Text(g_last.sWtfs, sizeof g_last.sWtfs)) +
+                 Item(RestIsZero(g_last) ? "yes" : "no"),
              ansBuf, ansSize, ansLen);
       return 0;
     case 6:  // one value short

@@ -49,7 +49,8 @@ class FrontLibrary {
   int AddConnect(const TConnectInfo& info) const { return addConnect_(info); }
   int TestConnect(int connNo) const { return testConnect_(connNo); }
   int DelConnect(int connNo) const { return delConnect_(connNo); }
-  int UniEntry(int func, int connNo, void* data, int len, char** ansBuf, int* ansSize, int* ansLen) const {
+  int UniEntry(int func, int connNo, void* data, int len, char** ansBuf, int* ansSize,
+               int* ansLen) const {
     return uniEntry_(func, connNo, data, len, ansBuf, ansSize, ansLen, 0);
   }
 

@@ -41,7 +41,8 @@ TEST(ConnectInfo, PutsTheTextsAtTheirOffsetsAndRefusesTooLongOnes) {
   EXPECT_EQ(std::memcmp(raw + 1103, std::string(10, 'w').c_str(), 11), 0);
 
   EXPECT_EQ(MakeConnectInfo(std::string(34, 'h'), 1, "", "", info), "host: at most 33 bytes");
-  EXPECT_EQ(MakeConnectInfo("h", 1, std::string(1026, 'b'), "", info), "branch: at most 1025 bytes");
+  EXPECT_EQ(MakeConnectInfo("h", 1, std::string(1026, 'b'), "", info),
+            "branch: at most 1025 bytes");
   EXPECT_EQ(MakeConnectInfo("h", 1, "", std::string(11, 'w'), info), "wtfs: at most 10 bytes");
 }
 

@@ -40,19 +40,29 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     }
     if (arg == "--test" || arg == "--close" || arg == "--quiet" || arg == "--help" || arg == "-h") {
       if (inlineValue) return arg + " takes no value";
-      if (arg == "--test") out.test = true;
-      else if (arg == "--close") out.close = true;
-      else if (arg == "--quiet") out.quiet = true;
-      else out.help = true;
+      if (arg == "--test")
+        out.test = true;
+      else if (arg == "--close")
+        out.close = true;
+      else if (arg == "--quiet")
+        out.quiet = true;
+      else
+        out.help = true;
       continue;
     }
     std::string* target = nullptr;
-    if (arg == "--lib") target = &out.libraryPath;
-    else if (arg == "--host") target = &out.host;
-    else if (arg == "--branch") target = &out.branch;
-    else if (arg == "--wtfs") target = &out.wtfs;
-    else if (arg == "--file") target = &out.requestFile;
-    else if (arg != "--port") return "unknown option " + arg;
+    if (arg == "--lib")
+      target = &out.libraryPath;
+    else if (arg == "--host")
+      target = &out.host;
+    else if (arg == "--branch")
+      target = &out.branch;
+    else if (arg == "--wtfs")
+      target = &out.wtfs;
+    else if (arg == "--file")
+      target = &out.requestFile;
+    else if (arg != "--port")
+      return "unknown option " + arg;
     if (!inlineValue) {
       if (i + 1 >= args.size()) return arg + " needs a value";
       value = args[++i];
@@ -85,7 +95,8 @@ std::string UsageText() {
          "  --port N       gateway port (default 9100)\n"
          "  --branch B     branch number of the connection\n"
          "  --wtfs W       entrust mode of the connection\n"
-         "  --file FILE    requests, one per line; lines starting with # and blank lines are skipped\n"
+         "  --file FILE    requests, one per line; lines starting with # and blank lines are "
+         "skipped\n"
          "  --test         call TestConnect after connecting\n"
          "  --close        call DelConnect at the end\n"
          "  --quiet        print answers and errors only\n"
@@ -95,7 +106,8 @@ std::string UsageText() {
          "A request is a front function number and its fields:\n"
          "  zelk-host --port 9100 --wtfs 32 330300 fund_account=1001 \"client_name=张 三\"\n"
          "  zelk-host '330300 fund_account=1001 client_name=\"张 三\"'\n"
-         "Given as one argument (and in a file), a value in \"...\" may hold blanks, with \\\" and\n"
+         "Given as one argument (and in a file), a value in \"...\" may hold blanks, with \\\" "
+         "and\n"
          "\\\\ inside. Texts are UTF-8 and sent as GBK; answers are shown in UTF-8.\n"
          "\n"
          "Exit status: 0 every result was 0; 1 a result was negative; 2 the library raised an\n"

@@ -7,17 +7,19 @@ namespace {
 
 TEST(HostOptions, ReadsOptionsInBothFormsThenTheRequest) {
   HostOptions o;
-  ASSERT_EQ(ParseHostOptions({"--port", "9100", "--host=10.0.0.1", "--branch", "", "--wtfs=32", "--test",
-                              "--close", "--quiet", "--lib", "x.so", "330300", "a=1", "--quiet"},
-                             o),
-            "");
+  ASSERT_EQ(
+      ParseHostOptions({"--port", "9100", "--host=10.0.0.1", "--branch", "", "--wtfs=32", "--test",
+                        "--close", "--quiet", "--lib", "x.so", "330300", "a=1", "--quiet"},
+                       o),
+      "");
   EXPECT_EQ(o.port, 9100);
   EXPECT_EQ(o.host, "10.0.0.1");
   EXPECT_EQ(o.branch, "");
   EXPECT_EQ(o.wtfs, "32");
   EXPECT_EQ(o.libraryPath, "x.so");
   EXPECT_TRUE(o.test && o.close && o.quiet);
-  EXPECT_EQ(o.requestWords, (std::vector<std::string>{"330300", "a=1", "--quiet"})) << "options end at the request";
+  EXPECT_EQ(o.requestWords, (std::vector<std::string>{"330300", "a=1", "--quiet"}))
+      << "options end at the request";
 }
 
 TEST(HostOptions, DoubleDashLetsARequestStartWithAMinus) {

@@ -76,9 +76,11 @@ bool Guarded(Call call, std::ostream& err) {
 }
 
 // Prints one answer; returns the exit code it calls for.
-int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostream& out, std::ostream& err) {
+int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostream& out,
+               std::ostream& err) {
   if (len < 0 || len > capacity || (len > 0 && !bytes)) {
-    err << "answer length " << len << " does not fit the answer buffer of " << capacity << " bytes\n";
+    err << "answer length " << len << " does not fit the answer buffer of " << capacity
+        << " bytes\n";
     return kBroken;
   }
   std::vector<AnswerTable> tables;
@@ -89,7 +91,8 @@ int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostrea
     unreadable = platform::GbkToUtf8(e.what());
   }
   int code = result == 0 ? kAllAnswered : kResultFailed;
-  if (result != 0 && tables.size() == 1 && tables[0].rows.size() == 1 && tables[0].Has("error_info")) {
+  if (result != 0 && tables.size() == 1 && tables[0].rows.size() == 1 &&
+      tables[0].Has("error_info")) {
     const AnswerTable& t = tables[0];
     std::string no = t.First("error_no");
     out << "result " << result;
@@ -116,10 +119,12 @@ int SendRequest(const FrontLibrary& lib, int conn, const FrontRequest& r, Answer
   std::vector<char> data(pack.begin(), pack.end());  // the library parses it in place
   int len = 0;
   int result = 0;
-  bool returned = Guarded([&] {
-    result = lib.UniEntry(r.function, conn, data.data(), static_cast<int>(data.size()), buf.Data(), buf.Size(),
-                          &len);
-  }, err);
+  bool returned = Guarded(
+      [&] {
+        result = lib.UniEntry(r.function, conn, data.data(), static_cast<int>(data.size()),
+                              buf.Data(), buf.Size(), &len);
+      },
+      err);
   if (!returned) return kBroken;
   return ShowAnswer(result, buf.Bytes(), len, buf.Capacity(), out, err);
 }
@@ -171,14 +176,16 @@ int RunHost(const HostOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<FrontRequest> requests;
   if (!ReadRequests(o, requests, err)) return kBroken;
   TConnectInfo info;
-  std::string problem = MakeConnectInfo(platform::Utf8ToGbk(o.host), o.port, platform::Utf8ToGbk(o.branch),
-                                        platform::Utf8ToGbk(o.wtfs), info);
+  std::string problem =
+      MakeConnectInfo(platform::Utf8ToGbk(o.host), o.port, platform::Utf8ToGbk(o.branch),
+                      platform::Utf8ToGbk(o.wtfs), info);
   if (!problem.empty()) {
     err << problem << "\n";
     return kBroken;
   }
 
-  std::string path = o.libraryPath.empty() ? platform::ExeFolder() + DefaultLibraryFileName() : o.libraryPath;
+  std::string path =
+      o.libraryPath.empty() ? platform::ExeFolder() + DefaultLibraryFileName() : o.libraryPath;
   int code = Serve(o, path, info, requests, out, err);
   // Also after a failed start: the library may have logged why.
   if (!o.quiet) out << "library log: " << platform::ExeFolder() << "frontlogs\n";

@@ -114,7 +114,8 @@ TEST(HostSession, RunsEveryRequestOfAFileAndExitsWithTheWorstOutcome) {
   }
   HostOptions o;
   o.requestFile = test_files::WriteTestFile("requests.txt", "3\n4\n1 last=yes\n");
-  EXPECT_NE(RunWith(o).out.find("last\n----\nyes\n"), std::string::npos) << "a raise does not end the run";
+  EXPECT_NE(RunWith(o).out.find("last\n----\nyes\n"), std::string::npos)
+      << "a raise does not end the run";
 }
 
 TEST(HostSession, BadInputOrLibraryEndsTheRunBeforeAnyCall) {

@@ -17,8 +17,8 @@ namespace zelk::host_tool {
 struct FrontRequest {
   int32_t function = 0;
   std::vector<std::pair<std::string, std::string>> fields;  // UTF-8, in the order given
-  std::string text;  // as written, to show with its answer
-  int line = 0;      // in the request file; 0 for the command line
+  std::string text;                                         // as written, to show with its answer
+  int line = 0;  // in the request file; 0 for the command line
 };
 
 // A line: words split at blanks; "..." keeps blanks inside a word, with \" and \\ escapes.

@@ -55,7 +55,9 @@ TEST(RequestLine, ShellWordsKeepTheirBlanksAndQuotes) {
 }
 
 TEST(RequestFile, SkipsCommentsAndBlankLinesAndCountsLines) {
-  std::string text = "\xEF\xBB\xBF# logins\r\n200 a=1\r\n\r\n   # indented comment\n\t330300 b=\"x y\"\n1 c=#not-a-comment";
+  std::string text =
+      "\xEF\xBB\xBF# logins\r\n200 a=1\r\n\r\n   # indented comment\n\t330300 b=\"x y\"\n1 "
+      "c=#not-a-comment";
   std::vector<FrontRequest> requests;
   ASSERT_EQ(ParseRequestFile(text, requests), "");
   ASSERT_EQ(requests.size(), 3u);
@@ -63,12 +65,14 @@ TEST(RequestFile, SkipsCommentsAndBlankLinesAndCountsLines) {
   EXPECT_EQ(requests[0].fields, (Fields{{"a", "1"}}));
   EXPECT_EQ(requests[1].line, 5);
   EXPECT_EQ(requests[1].fields, (Fields{{"b", "x y"}}));
-  EXPECT_EQ(requests[2].fields, (Fields{{"c", "#not-a-comment"}})) << "only whole lines are comments";
+  EXPECT_EQ(requests[2].fields, (Fields{{"c", "#not-a-comment"}}))
+      << "only whole lines are comments";
 }
 
 TEST(RequestFile, NamesTheFirstBadLine) {
   std::vector<FrontRequest> requests;
-  EXPECT_EQ(ParseRequestFile("1 a=1\n# fine\n\n2 b=\"open\n3 c", requests), "line 4: unterminated quote");
+  EXPECT_EQ(ParseRequestFile("1 a=1\n# fine\n\n2 b=\"open\n3 c", requests),
+            "line 4: unterminated quote");
 }
 
 TEST(RequestPack, IsOneGbkRowInFieldOrder) {
@@ -76,7 +80,11 @@ TEST(RequestPack, IsOneGbkRowInFieldOrder) {
   r.function = 330300;
   r.fields = {{"a", "1"}, {u8"名", u8"张三"}, {"e", ""}};
   // Plain literals are GBK in this build.
-  EXPECT_EQ(BuildRequestPack(r), "    3\x01         1\x01" "a\x01名\x01" "e\x01" "1\x01张三\x01\x01");
+  EXPECT_EQ(BuildRequestPack(r),
+            "    3\x01         1\x01"
+            "a\x01名\x01"
+            "e\x01"
+            "1\x01张三\x01\x01");
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace zelk::host_tool::test_files {
 inline std::string BinFolder() { return platform::FolderOf(platform::ModulePath()); }
 
 // "zelk_host_fake_front" (scripted answers) or "zelk_host_fake_partial" (no UniEntry).
-inline std::string FakeLibrary(const std::string& name) { return BinFolder() + name + ZELK_SHARED_SUFFIX; }
+inline std::string FakeLibrary(const std::string& name) {
+  return BinFolder() + name + ZELK_SHARED_SUFFIX;
+}
 
 inline std::string WriteTestFile(const std::string& name, const std::string& text) {
   std::string dir = BinFolder() + "tools_test_tmp";
