@@ -40,7 +40,7 @@ struct Sim {
 
   bool Bind(const DynLib& lib) {
     bool all = true;
-#define FIXSIM_BIND(name)                                               \
+#define FIXSIM_BIND(name)                                        \
   name = reinterpret_cast<decltype(&::name)>(lib.Symbol(#name)); \
   all = all && name != nullptr;
     FIXSIM_ENTRY_POINTS(FIXSIM_BIND)
@@ -112,7 +112,8 @@ class SimTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(lib_, nullptr);
-    ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str())) << sim_.Journal();
+    ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str()))
+        << sim_.Journal();
     ASSERT_EQ(1, sim_.Fix_Initialize());
     conn_ = sim_.Fix_Connect("127.0.0.1@9100/tcp", "user", "connpwd", 30);
     ASSERT_NE(0u, conn_);
@@ -158,15 +159,46 @@ std::unique_ptr<DynLib> SimTest::lib_;
 Sim SimTest::sim_;
 
 TEST_F(SimTest, ExportsEveryNameTheLibraryResolves) {
-  const char* names[] = {
-      "Fix_Initialize", "Fix_WriteLog", "Fix_SetAppInfo", "Fix_SetDefaultInfo", "Fix_Connect",
-      "Fix_SetAutoReconnect", "Fix_Close", "Fix_AllocateSession", "Fix_ReleaseSession", "Fix_CreateReq",
-      "Fix_SetWTFS", "Fix_SetFBDM", "Fix_SetDestFBDM", "Fix_SetNode", "Fix_SetToken", "Fix_SetString",
-      "Fix_SetLong", "Fix_SetDouble", "Fix_Encode", "Fix_Run", "Fix_AsyncRun", "Fix_IsReplyed",
-      "Fix_GetCode", "Fix_GetErrMsg", "Fix_GetCount", "Fix_GetItem", "Fix_GetLong", "Fix_GetDouble",
-      "Fix_GetToken", "Fix_AddBackupSvrAddr", "Fix_SetTimeOut", "Fix_SetGYDM", "Fix_Cancel",
-      "Fix_HaveItem", "Fix_IsConnect", "Fix_SetConnEvent", "Fix_MDBSubscibeByCustomer",
-      "Fix_UnSubscibeByHandle", "Fix_RegReplyCallFunc", "Fix_AddRefSession"};
+  const char* names[] = {"Fix_Initialize",
+                         "Fix_WriteLog",
+                         "Fix_SetAppInfo",
+                         "Fix_SetDefaultInfo",
+                         "Fix_Connect",
+                         "Fix_SetAutoReconnect",
+                         "Fix_Close",
+                         "Fix_AllocateSession",
+                         "Fix_ReleaseSession",
+                         "Fix_CreateReq",
+                         "Fix_SetWTFS",
+                         "Fix_SetFBDM",
+                         "Fix_SetDestFBDM",
+                         "Fix_SetNode",
+                         "Fix_SetToken",
+                         "Fix_SetString",
+                         "Fix_SetLong",
+                         "Fix_SetDouble",
+                         "Fix_Encode",
+                         "Fix_Run",
+                         "Fix_AsyncRun",
+                         "Fix_IsReplyed",
+                         "Fix_GetCode",
+                         "Fix_GetErrMsg",
+                         "Fix_GetCount",
+                         "Fix_GetItem",
+                         "Fix_GetLong",
+                         "Fix_GetDouble",
+                         "Fix_GetToken",
+                         "Fix_AddBackupSvrAddr",
+                         "Fix_SetTimeOut",
+                         "Fix_SetGYDM",
+                         "Fix_Cancel",
+                         "Fix_HaveItem",
+                         "Fix_IsConnect",
+                         "Fix_SetConnEvent",
+                         "Fix_MDBSubscibeByCustomer",
+                         "Fix_UnSubscibeByHandle",
+                         "Fix_RegReplyCallFunc",
+                         "Fix_AddRefSession"};
   for (const char* name : names) EXPECT_NE(nullptr, lib_->Symbol(name)) << name;
 }
 
@@ -186,8 +218,9 @@ TEST_F(SimTest, LoginAcceptsOnlyTheRightPasswordAfterEncode) {
       {"password not encoded", "100001", "123456", 605, nullptr, 0, -102, ""},
       {"password encoded twice", "100001", "123456", 605, nullptr, 2, -102, ""},
       {"unknown account", "999999", "123456", 605, nullptr, 1, -101, ""},
-      {"63-byte password", "300001", std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJK"),
-       605, nullptr, 1, 0, "300001"},
+      {"63-byte password", "300001",
+       std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJK"), 605, nullptr,
+       1, 0, "300001"},
       {"margin account with 716 and branch", "200001", "abc", 716, "0101", 1, 0, "900002"},
       {"margin account with 605", "200001", "abc", 605, nullptr, 1, -103, ""},
       {"margin account without branch", "200001", "abc", 716, nullptr, 1, -103, ""},
@@ -234,9 +267,10 @@ TEST_F(SimTest, MarkedFunctionsNeedATokenIssuedByALogin) {
     const char* token;
     int32_t code;
   };
-  const Case cases[] = {
-      {"no token", nullptr, -110}, {"made-up token", "TK-100001-0", -110},
-      {"first login's token", token.c_str(), 0}, {"second login's token", second.c_str(), 0}};
+  const Case cases[] = {{"no token", nullptr, -110},
+                        {"made-up token", "TK-100001-0", -110},
+                        {"first login's token", token.c_str(), 0},
+                        {"second login's token", second.c_str(), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     uint32_t s = RunFunction(410411, c.token);
@@ -481,9 +515,11 @@ TEST_F(SimTest, JournalNeverHoldsAPasswordOrToken) {
 
   const std::string sess = std::to_string(s);
   for (const std::string& text : {sim_.Journal(), ReadAll(file)}) {
-    for (const std::string& secret : {std::string("123456"), encoded, token, std::string("connpwd")})
+    for (const std::string& secret :
+         {std::string("123456"), encoded, token, std::string("connpwd")})
       EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in\n" << text;
-    EXPECT_NE(std::string::npos, text.find("Fix_Connect(\"127.0.0.1@9100/tcp\", \"user\", \"***\", 30)"));
+    EXPECT_NE(std::string::npos,
+              text.find("Fix_Connect(\"127.0.0.1@9100/tcp\", \"user\", \"***\", 30)"));
     EXPECT_NE(std::string::npos, text.find(", 598, \"***\") -> 1"));
     EXPECT_NE(std::string::npos, text.find("Fix_SetString(" + sess + ", 9101, \"***\") -> 1"));
     EXPECT_NE(std::string::npos, text.find("Fix_SetToken(" + sess + ", \"***\") -> 1"));
@@ -502,9 +538,10 @@ TEST_F(SimTest, CountsOpenSessionsAndCalls) {
   EXPECT_EQ(2, sim_.FixSim_CallCount("Fix_AllocateSession"));
   EXPECT_EQ(3, sim_.FixSim_CallCount("Fix_ReleaseSession"));
   const std::string journal = sim_.Journal();
-  EXPECT_NE(std::string::npos, journal.find("Fix_AllocateSession(" + std::to_string(conn_) + ") -> " +
-                                            std::to_string(b) + "\n"));
-  EXPECT_NE(std::string::npos, journal.find("Fix_ReleaseSession(" + std::to_string(a) + ") -> 0\n"));
+  EXPECT_NE(std::string::npos, journal.find("Fix_AllocateSession(" + std::to_string(conn_) +
+                                            ") -> " + std::to_string(b) + "\n"));
+  EXPECT_NE(std::string::npos,
+            journal.find("Fix_ReleaseSession(" + std::to_string(a) + ") -> 0\n"));
 
   sim_.FixSim_ClearJournal();
   EXPECT_EQ(0, sim_.FixSim_CallCount("Fix_ReleaseSession"));
