@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-uint64_t Pack(const CipherKey& key) {
+constexpr CipherKey kDefaultKey = {0x5A, 0x4B, 0x31, 0x7C, 0x2E, 0x93, 0x6D};
+
+constexpr uint64_t Pack(const CipherKey& key) {
   uint64_t v = 0;
   for (uint8_t b : key) v = v << 8 | b;
   return v;
@@ -27,8 +29,10 @@ CipherKey Unpack(uint64_t v) {
   return key;
 }
 
-// Packed so that a read from any thread sees a whole key.
-std::atomic<uint64_t> g_key{Pack({0x5A, 0x4B, 0x31, 0x7C, 0x2E, 0x93, 0x6D})};
+// Packed so that a read from any thread sees a whole key. Constant-initialised: on Linux
+// start-up runs before this file's dynamic initialisers would, and stores the setting here.
+constexpr uint64_t kDefaultKeyPacked = Pack(kDefaultKey);
+std::atomic<uint64_t> g_key{kDefaultKeyPacked};
 
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,7 +68,7 @@ int PairValue(const std::string& body, size_t at) {
 
 }  // namespace
 
-CipherKey DefaultCipherKey() { return {0x5A, 0x4B, 0x31, 0x7C, 0x2E, 0x93, 0x6D}; }
+CipherKey DefaultCipherKey() { return kDefaultKey; }
 
 bool ParseCipherKey(const std::string& hex, CipherKey& key) {
   if (hex.size() != 14) return false;

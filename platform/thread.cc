@@ -9,10 +9,17 @@
 namespace zelk::platform {
 
 namespace {
+// Constant-initialised, or made on first use: start-up may run before this file's dynamic
+// initialisers.
 std::atomic<bool> g_defer{false};
 std::mutex g_deferredLock;
-std::vector<WorkerThread*> g_deferred;  // guarded by g_deferredLock
 std::atomic<bool> g_anyDeferred{false};
+
+// Guarded by g_deferredLock.
+std::vector<WorkerThread*>& DeferredThreads() {
+  static std::vector<WorkerThread*> threads;
+  return threads;
+}
 }  // namespace
 
 void WorkerThread::DeferStarts(bool defer) { g_defer.store(defer, std::memory_order_release); }
@@ -20,13 +27,13 @@ void WorkerThread::DeferStarts(bool defer) { g_defer.store(defer, std::memory_or
 void WorkerThread::StartDeferred() {
   if (!g_anyDeferred.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> g(g_deferredLock);
-  for (WorkerThread* t : g_deferred) {
+  for (WorkerThread* t : DeferredThreads()) {
     t->deferred_ = false;
     if (!t->Launch()) continue;
     std::unique_lock<std::mutex> lk(t->mu_);
     t->cv_.wait_for(lk, std::chrono::seconds(10), [t] { return t->Entered() || t->finished_; });
   }
-  g_deferred.clear();
+  DeferredThreads().clear();
   g_anyDeferred.store(false, std::memory_order_release);
 }
 
@@ -62,7 +69,7 @@ bool WorkerThread::Start(Body body, void* ctx) {
   entered_ = false;
   if (g_defer.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> g(g_deferredLock);
-    g_deferred.push_back(this);
+    DeferredThreads().push_back(this);
     g_anyDeferred.store(true, std::memory_order_release);
     deferred_ = true;
     started_ = true;
@@ -100,8 +107,9 @@ bool WorkerThread::Stop(uint32_t timeoutMs) {
     std::lock_guard<std::mutex> g(g_deferredLock);
     if (deferred_) {
       // Never launched: nothing runs, nothing to wait for.
-      g_deferred.erase(std::remove(g_deferred.begin(), g_deferred.end(), this), g_deferred.end());
-      g_anyDeferred.store(!g_deferred.empty(), std::memory_order_release);
+      std::vector<WorkerThread*>& threads = DeferredThreads();
+      threads.erase(std::remove(threads.begin(), threads.end(), this), threads.end());
+      g_anyDeferred.store(!threads.empty(), std::memory_order_release);
       deferred_ = false;
       started_ = false;
       stop_.store(true, std::memory_order_release);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/cipher.h"
 #include "tests/host_library.h"
 
 namespace zelk::testing {
@@ -321,6 +322,38 @@ TEST_F(SyncE2E, RefusedConnectionRaisesAndFreesTheRecord) {
     EXPECT_EQ(std::string(e.what()), "连接不成功!0");
   }
   EXPECT_EQ(m.AddConnect(" 127.0.0.1 "), conn + 1);
+}
+
+// The password as a host enciphers it with the given key.
+std::string EncipherWith(const CipherKey& key, const std::string& password) {
+  SetCipherKey(key);
+  const std::string c = EncipherText(password);
+  SetCipherKey(DefaultCipherKey());
+  return c;
+}
+
+struct CipherKeyCase {
+  const char* settings;
+  CipherKey hostKey;
+  int result;  // 0: the counter got the clear password; -59: it did not
+};
+
+TEST_F(SyncE2E, EncipheredPasswordReachesTheCounterInClearUnderTheConfiguredKey) {
+  const CipherKey configured = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
+  const CipherKeyCase cases[] = {
+      {"[Set]\nCipherKey=0123456789ABCD\n", configured, 0},
+      {"[Set]\nCipherKey=0123456789abcd\n", configured, 0},
+      {"[Set]\nCipherKey=0123456789ABCD\n", DefaultCipherKey(), -59},
+      {"", DefaultCipherKey(), 0},
+  };
+  for (const CipherKeyCase& c : cases) {
+    Start(c.settings);
+    Fields f = kOrder;
+    f[1].second = EncipherWith(c.hostKey, "123456");
+    EXPECT_EQ(m.UniEntry(301, conn, f).result, c.result) << c.settings;
+    // The stand-in checks field 598 through its own Fix_Encode reversal.
+    EXPECT_EQ(Logins(m.Journal()), 1) << c.settings;
+  }
 }
 
 TEST_F(SyncE2E, NoPasswordOrTokenReachesTheLog) {
