@@ -88,8 +88,6 @@ void Startup(LibraryContext& c) {
   c.mappingVersion = GetFileVersionText(c.ExeFolder + "i_zelk_asyn.KWFront");
   SetLibraryLogLevel(c.gateway.settings.logLevel);
   SetCipherKey(c.gateway.settings.cipherKey);
-  if (!c.gateway.settings.cipherKeyValid)
-    WriteLog("CipherKey无效,使用默认密钥:" + c.gateway.settings.path);
   WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +
            GetFileVersionText(c.ModulePath) + ",kwfront:" + c.mappingVersion);
 }
@@ -103,6 +101,7 @@ bool OnLoad() {
   } catch (const std::exception& e) {
     g_startupError = std::make_unique<std::string>(e.what()).release();
     std::fprintf(stderr, "%s\n", e.what());
+    SetMapping(nullptr);
     InstallLogWriter(nullptr);
     if (context->log) context->log->Stop();
     return false;

@@ -1,5 +1,6 @@
 #include "host/settings.h"
 
+#include "common/error.h"
 #include "common/ini_file.h"
 #include "platform/platform.h"
 
@@ -33,11 +34,10 @@ Settings LoadSettings(const std::string& path) {
   s.sSetMac = ini.ReadString(set, "sSetMac", s.sSetMac);
   s.IsReplyed = ini.ReadBool(set, "IsReplyed", s.IsReplyed);
   s.logLevel = ini.ReadInteger("log", "logLevel", s.logLevel);
-  std::string key = ini.ReadString(set, "CipherKey", "");
-  if (!key.empty() && !ParseCipherKey(key, s.cipherKey)) {
-    s.cipherKeyValid = false;
-    s.cipherKey = DefaultCipherKey();
-  }
+  // A mistyped private key must not fall back to the published default.
+  const std::string key = ini.ReadString(set, "CipherKey", "");
+  if (!key.empty() && !ParseCipherKey(key, s.cipherKey))
+    throw Error("设置文件[" + path + "]的[" + set + "]节CipherKey无效,应为14位十六进制数字");
   return s;
 }
 

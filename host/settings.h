@@ -27,13 +27,13 @@ struct Settings {
   bool IsReplyed = true;
   int logLevel = 0;
   CipherKey cipherKey = DefaultCipherKey();
-  bool cipherKeyValid = true;  // false when CipherKey was present but malformed
-  std::string path;            // the file chosen (it may not exist)
+  std::string path;  // the file chosen (it may not exist)
 };
 
 // The settings file: the library folder's zelkasyn.ini when it exists, else the executable
 // folder's (used even when missing there too).
 std::string SettingsPath(const std::string& libraryFolder, const std::string& exeFolder);
+// Raises zelk::Error for a CipherKey that is present but not 14 hexadecimal digits.
 Settings LoadSettings(const std::string& path);
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/error.h"
 #include "host/library_context.h"
 #include "platform/platform.h"
 
@@ -49,11 +50,47 @@ TEST(Settings, ValuesAreReadWithProfileFileRules) {
   EXPECT_EQ(s.logLevel, -1);
   EXPECT_EQ(s.cipherKey, (CipherKey{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
 
-  Write(d + "zelkasyn.ini", "[Set]\nVerifyServer=0\nCipherKey=xyz\n");
-  Settings t = LoadSettings(d + "zelkasyn.ini");
-  EXPECT_FALSE(t.VerifyServer);
-  EXPECT_FALSE(t.cipherKeyValid);
-  EXPECT_EQ(t.cipherKey, DefaultCipherKey());
+  Write(d + "zelkasyn.ini", "[Set]\nVerifyServer=0\n");
+  EXPECT_FALSE(LoadSettings(d + "zelkasyn.ini").VerifyServer);
+}
+
+struct KeyCase {
+  const char* line;
+  bool valid;
+  CipherKey key;  // when valid
+};
+
+TEST(Settings, AMalformedCipherKeyIsRefusedNamingFileSectionAndKey) {
+  const CipherKey k = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
+  const KeyCase cases[] = {
+      {"CipherKey=0123456789ABCD", true, k},
+      {"cipherkey = 0123456789abcd ", true, k},
+      {"CipherKey=", true, DefaultCipherKey()},  // blank: as if absent
+      {"CipherKey=xyz", false, {}},
+      {"CipherKey=0123456789ABC", false, {}},
+      {"CipherKey=0123456789ABCDE", false, {}},
+      {"CipherKey=0123456789ABCG", false, {}},
+      {"CipherKey=0x23456789ABCD", false, {}},
+      {"CipherKey=01 23456789ABCD", false, {}},
+  };
+  const std::string path = Dir("key") + "zelkasyn.ini";
+  for (const KeyCase& c : cases) {
+    Write(path, std::string("[Set]\n") + c.line + "\n");
+    if (c.valid) {
+      EXPECT_EQ(LoadSettings(path).cipherKey, c.key) << c.line;
+      continue;
+    }
+    try {
+      LoadSettings(path);
+      ADD_FAILURE() << c.line << ": accepted";
+    } catch (const Error& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what, "设置文件[" + path + "]的[Set]节CipherKey无效,应为14位十六进制数字")
+          << c.line;
+      // The key is a secret: not even a mistyped one is shown.
+      EXPECT_EQ(what.find(std::string(c.line).substr(10)), std::string::npos) << c.line;
+    }
+  }
 }
 
 TEST(Settings, TheLibraryFolderWinsOverTheExecutableFolder) {

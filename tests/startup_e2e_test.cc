@@ -50,5 +50,27 @@ TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
   }
 }
 
+TEST(Startup, FailsOnAMalformedCipherKey) {
+  FrontMachine m;
+  m.SetSettings("[Set]\nCipherKey=0123456789ABCX\n");
+  const bool loaded = m.Load();
+  m.SetSettings("");
+  const std::string message =
+      "设置文件[" + BinFolder() + "zelkasyn.ini]的[Set]节CipherKey无效,应为14位十六进制数字";
+#ifdef _WIN32
+  EXPECT_FALSE(loaded);
+#else
+  ASSERT_TRUE(loaded);
+  for (int i = 0; i < 2; ++i) {
+    try {
+      m.TestConnect(0);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace zelk::testing
