@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "gateway/fix_api.h"
@@ -100,7 +98,7 @@ bool OnLoad() {
     Startup(*context);
   } catch (const std::exception& e) {
     g_startupError = std::make_unique<std::string>(e.what()).release();
-    std::fprintf(stderr, "%s\n", e.what());
+    platform::ReportToOperator(e.what(), context->gatewayLibrary.LastError());
     SetMapping(nullptr);
     InstallLogWriter(nullptr);
     if (context->log) context->log->Stop();

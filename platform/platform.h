@@ -48,9 +48,13 @@ class DynLib {
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
   void Release() { handle_ = nullptr; }  // leaves the library loaded for good
+  // The loader's own words for the last failed Open or Symbol (dlerror, or the system's
+  // message text); "" after a success.
+  const std::string& LastError() const { return error_; }
 
  private:
   void* handle_ = nullptr;
+  mutable std::string error_;
 };
 
 // Milliseconds since system start; wraps around like the Windows tick count.
@@ -76,6 +80,12 @@ std::string ResourceVersion(const std::string& path);
 void SetEnv(const std::string& name, const std::string& value);
 // Removes a file; false when it could not.
 bool RemoveFile(const std::string& path);
+
+// Tells the operator at once, outside the log: one line on standard error (as UTF-8 on
+// Linux, whose terminals expect it) and on Windows the debugger output too. gbk is the
+// system's text; detail, when given, is the system's own (a loader's reason), shown after
+// it in parentheses as it is.
+void ReportToOperator(const std::string& gbk, const std::string& detail = "");
 
 // Records the library's own module for ModulePath(); called from the load notification.
 void SetModuleHandle(void* handle);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_codec.h"
 #include "platform/thread.h"
 #include "platform/thread_native.h"
 
@@ -57,22 +58,32 @@ int LastErrorNumber() { return errno; }
 
 DynLib::~DynLib() { Close(); }
 
+namespace {
+std::string LoaderReason() {
+  const char* why = dlerror();
+  return why ? why : "";
+}
+}  // namespace
+
 bool DynLib::Open(const std::string& path) {
   Close();
-  if (!FileExists(path)) {
-    errno = ENOENT;
-    return false;
-  }
+  error_.clear();
+  const bool exists = FileExists(path);
+  errno = 0;
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_ && errno == 0) errno = ENOEXEC;
-  return handle_ != nullptr;
+  if (handle_) return true;
+  const int number = !exists ? ENOENT : errno != 0 ? errno : ENOEXEC;
+  error_ = LoaderReason();
+  errno = number;
+  return false;
 }
 
 void* DynLib::Symbol(const char* name) const {
   if (!handle_) return nullptr;
-  errno = 0;
+  dlerror();  // a null symbol is told apart from a missing one by dlerror alone
   void* p = dlsym(handle_, name);
-  if (!p) errno = ENOENT;
+  error_ = p ? "" : LoaderReason();
+  errno = p ? 0 : ENOENT;
   return p;
 }
 
@@ -161,6 +172,13 @@ std::string ResourceVersion(const std::string& path) {
   if (std::sscanf(v.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4) return "0.0.0.0";
   return "v" + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
          std::to_string(d);
+}
+
+void ReportToOperator(const std::string& gbk, const std::string& detail) {
+  std::string line = GbkToUtf8(gbk);
+  if (!detail.empty()) line += " (" + detail + ")";
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);  // one write: lines never interleave
 }
 
 void SetEnv(const std::string& name, const std::string& value) {

@@ -51,6 +51,7 @@ TEST(Files, MissingLibraryFailsToOpenAndHasNoVersion) {
   DynLib lib;
   EXPECT_FALSE(lib.Open(TempDir() + "no_such_library.bin"));
   EXPECT_NE(LastErrorNumber(), 0);
+  EXPECT_NE(lib.LastError(), "");  // the loader's own words
   EXPECT_EQ(lib.Symbol("x"), nullptr);
   EXPECT_EQ(ResourceVersion(TempDir() + "no_such_library.bin"), "0.0.0.0");
 }

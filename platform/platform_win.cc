@@ -54,15 +54,32 @@ int LastErrorNumber() { return static_cast<int>(GetLastError()); }
 
 DynLib::~DynLib() { Close(); }
 
+namespace {
+// The system's message for the last error, which stays the last error.
+std::string SystemReason() {
+  const DWORD number = GetLastError();
+  char buf[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           number, 0, buf, sizeof buf, nullptr);
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
+  SetLastError(number);
+  return std::string(buf, n);
+}
+}  // namespace
+
 bool DynLib::Open(const std::string& path) {
   Close();
+  error_.clear();
   handle_ = LoadLibraryA(path.c_str());
+  if (!handle_) error_ = SystemReason();
   return handle_ != nullptr;
 }
 
 void* DynLib::Symbol(const char* name) const {
   if (!handle_) return nullptr;
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  error_ = p ? "" : SystemReason();
+  return p;
 }
 
 void DynLib::Close() {
@@ -134,6 +151,14 @@ std::string ResourceVersion(const std::string& path) {
          std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
          std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
          std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+void ReportToOperator(const std::string& gbk, const std::string& detail) {
+  std::string line = gbk;
+  if (!detail.empty()) line += " (" + detail + ")";
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  OutputDebugStringA(line.c_str());
 }
 
 void SetEnv(const std::string& name, const std::string& value) {

@@ -1,4 +1,5 @@
-// Start-up failures: a library whose counter client library is missing or incomplete.
+// Start-up failures: a library whose counter client library is missing or incomplete, or
+// whose settings hold a malformed cipher key.
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -13,23 +14,36 @@ using LegacyFn = void(ZELK_STDCALL*)(int, int, int, int, int, int, int);
 
 struct FailureCase {
   const char* folder;
-  std::string message;  // prefix of what every export raises (Linux)
+  std::string message;  // prefix of what every export raises (Linux), GBK
+  std::string shown;    // the same as standard error shows it, UTF-8
+  std::string reason;   // part of the loader's own reason, shown with it
 };
 
 TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
   const std::string base = BinFolder();
   const std::string sep(1, platform::kPathSep);
+  const std::string nolib = base + "nolib" + sep + SimFileName();
+  const std::string broken = base + "broken" + sep + SimFileName();
   const FailureCase cases[] = {
-      {"nolib", "加载[" + base + "nolib" + sep + SimFileName() + "]错误!"},
-      {"broken", "定位[" + base + "broken" + sep + SimFileName() + "]中的Fix_WriteLog错误!"},
+      {"nolib", "加载[" + nolib + "]错误!", u8"加载[" + nolib + u8"]错误!",
+       "cannot open shared object file"},
+      {"broken", "定位[" + broken + "]中的Fix_WriteLog错误!",
+       u8"定位[" + broken + u8"]中的Fix_WriteLog错误!", "undefined symbol: Fix_WriteLog"},
   };
   for (const FailureCase& c : cases) {
     FrontMachine m;
-    const bool loaded = m.LoadFrom(base + c.folder + sep);
 #ifdef _WIN32
-    EXPECT_FALSE(loaded) << c.folder;  // the attach notification refuses the load
+    EXPECT_FALSE(m.LoadFrom(base + c.folder + sep)) << c.folder;  // the attach notification
+                                                                  // refuses the load
 #else
+    ::testing::internal::CaptureStderr();
+    const bool loaded = m.LoadFrom(base + c.folder + sep);
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded) << c.folder;  // stays loaded, failed: every export raises the failure
+    // Readable on a UTF-8 terminal, with the loader's reason after the message.
+    EXPECT_EQ(err.rfind(c.shown, 0), 0u) << c.folder << ": " << err;
+    EXPECT_NE(err.find(" (", c.shown.size()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason, c.shown.size()), std::string::npos) << err;
     std::string what;
     try {
       m.AddConnect();
@@ -37,6 +51,7 @@ TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
       what = e.what();
     }
     EXPECT_EQ(what.rfind(c.message, 0), 0u) << c.folder << ": " << what;
+    EXPECT_EQ(what.find(c.reason), std::string::npos) << what;  // the contract's text only
     platform::DynLib lib;
     ASSERT_TRUE(lib.Open(base + c.folder + sep + LibraryFileName()));
     std::string legacy;
@@ -53,20 +68,25 @@ TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
 TEST(Startup, FailsOnAMalformedCipherKey) {
   FrontMachine m;
   m.SetSettings("[Set]\nCipherKey=0123456789ABCX\n");
+#ifdef _WIN32
   const bool loaded = m.Load();
   m.SetSettings("");
-  const std::string message =
-      "设置文件[" + BinFolder() + "zelkasyn.ini]的[Set]节CipherKey无效,应为14位十六进制数字";
-#ifdef _WIN32
   EXPECT_FALSE(loaded);
 #else
+  ::testing::internal::CaptureStderr();
+  const bool loaded = m.Load();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  m.SetSettings("");
   ASSERT_TRUE(loaded);
+  const std::string path = BinFolder() + "zelkasyn.ini";
+  EXPECT_EQ(err, u8"设置文件[" + path + u8"]的[Set]节CipherKey无效,应为14位十六进制数字\n");
   for (int i = 0; i < 2; ++i) {
     try {
       m.TestConnect(0);
       ADD_FAILURE() << "nothing raised";
     } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), message);
+      EXPECT_EQ(std::string(e.what()),
+                "设置文件[" + path + "]的[Set]节CipherKey无效,应为14位十六进制数字");
     }
   }
 #endif
