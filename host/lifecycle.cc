@@ -88,6 +88,9 @@ void Startup(LibraryContext& c) {
   SetCipherKey(c.gateway.settings.cipherKey);
   WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +
            GetFileVersionText(c.ModulePath) + ",kwfront:" + c.mappingVersion);
+  const std::string& settingsPath = c.gateway.settings.path;
+  WriteLog("映射文件：" + MappingFileSummary(*c.mapping) + " 设置文件：" + settingsPath +
+           (platform::FileExists(settingsPath) ? "" : "(未找到)"));
 }
 
 }  // namespace

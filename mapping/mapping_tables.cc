@@ -1,8 +1,10 @@
 #include "mapping/mapping_tables.h"
 
 #include <atomic>
+#include <utility>
 
 #include "common/inter_public.h"
+#include "platform/platform.h"
 
 namespace zelk {
 
@@ -22,6 +24,22 @@ TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
   StrToCharBuf(r.sNotNull, sizeof r.sNotNull - 1, notNull);
   StrToCharBuf(r.sComStr, sizeof r.sComStr - 1, list);
   return r;
+}
+
+std::string MappingFileSummary(const MappingTables& t) {
+  if (!platform::FileExists(t.FileName)) return t.FileName + "(未找到)";
+  const std::pair<const char*, int> counts[] = {
+      {"FunctionNo", t.lstFuncNo.Count()}, {"Dict2GT", t.lstDict2GT.Count()},
+      {"Dict2KW", t.lstDict2KW.Count()},   {"FilterRec", t.lstFilterRec.Count()},
+      {"SPRule", t.lstSPRule.Count()},     {"AsynFunc", t.lstAsynFunc.Count()},
+  };
+  std::string text;
+  int total = 0;
+  for (const auto& c : counts) {
+    text += std::string(text.empty() ? "" : ",") + c.first + ":" + std::to_string(c.second);
+    total += c.second;
+  }
+  return t.FileName + "(" + (total == 0 ? std::string("为空") : text) + ")";
 }
 
 MappingTables* Mapping() { return g_mapping.load(std::memory_order_acquire); }

@@ -70,6 +70,11 @@ struct MappingTables {
   TStrOrderList<TAnswerFieldList> lstAnswerFieldList;
 };
 
+// For the start-up log: the mapping file's path and, in parentheses, the entries each table
+// read at start-up got, "未找到" for a missing file or "为空" when no table got any.
+// Requires: no loading or request runs meanwhile (start-up).
+std::string MappingFileSummary(const MappingTables& t);
+
 // The tables of the loaded library; nullptr before start-up and after shutdown.
 MappingTables* Mapping();
 void SetMapping(MappingTables* tables);

@@ -92,5 +92,43 @@ TEST(Startup, FailsOnAMalformedCipherKey) {
 #endif
 }
 
+struct StartupLogCase {
+  const char* name;
+  std::string mapping;   // "": no file
+  std::string settings;  // "": no file
+  std::string line;      // logged right after the start-up line
+};
+
+TEST(StartupLog, NamesTheFilesReadAndTheEntriesEachTableGot) {
+  const std::string map = BinFolder() + "i_zelk_asyn.KWFront";
+  const std::string ini = BinFolder() + "zelkasyn.ini";
+  const std::string mapping =
+      "[FunctionNo]\n301=700001\n302=700002\n302=700003\n[Dict2GT]\na,1=x\na,2=y\n"
+      "[Dict2KW]\n[FilterRec]\n<301>=F|=|0|\n[AsynFunc]\n301=1\n302=1\n";
+  const StartupLogCase cases[] = {
+      {"both read", mapping, "[Set]\nVersionId=1\n",
+       "映射文件：" + map +
+           "(FunctionNo:2,Dict2GT:2,Dict2KW:0,FilterRec:1,SPRule:0,AsynFunc:2) 设置文件：" + ini},
+      {"neither found", "", "", "映射文件：" + map + "(未找到) 设置文件：" + ini + "(未找到)"},
+      {"empty mapping file", "; nothing yet\n", "",
+       "映射文件：" + map + "(为空) 设置文件：" + ini + "(未找到)"},
+  };
+  for (const StartupLogCase& c : cases) {
+    FrontMachine m;
+    m.SetMapping(c.mapping);
+    m.SetSettings(c.settings);
+    m.ClearLogs();
+    ASSERT_TRUE(m.Load()) << c.name;
+    m.Unload();  // everything logged is on disk
+    m.SetMapping("");
+    m.SetSettings("");
+    const std::string log = m.LogText(0);
+    const size_t startup = log.find("-->当前目录：");
+    ASSERT_NE(startup, std::string::npos) << c.name;
+    const size_t next = log.find("\r\n", startup) + 2;
+    EXPECT_EQ(log.substr(next, log.find("\r\n", next) - next).substr(15), c.line) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
