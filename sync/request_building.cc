@@ -116,9 +116,13 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
                   uint32_t session, const TFieldMapList* map, TUnpack& request, int /*connNo*/,
                   const std::string& logPrefix) {
   const std::string func = "[" + std::to_string(frontFuncNo) + "]";
-  if (!map || map->empty())
-    throw Error(func + "不支持该业务或配置错误:RequestFields_" + std::to_string(frontFuncNo) + "_" +
-                counterFuncId + "未配置");
+  if (!map || map->empty()) {
+    const std::string section =
+        "RequestFields_" + std::to_string(frontFuncNo) + "_" + counterFuncId;
+    WriteLog(logPrefix + FuncTag(frontFuncNo, counterFuncId) + ",映射文件中[" + section +
+             "]节不存在或为空");
+    throw Error(func + "不支持该业务或配置错误:" + section + "未配置");
+  }
   // The log line is built in place, its head first: the field part is long.
   std::string fieldLog = logPrefix + FuncTag(frontFuncNo, counterFuncId) + " :";
   fieldLog.reserve(fieldLog.size() + 40 * map->size());
@@ -212,6 +216,7 @@ bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, i
   }
   const TAnswerFieldList* list = GetAnswerFieldList(t, counterFuncId);
   if (!list) {
+    WriteLog(tag + ",映射文件中[AnswerFieldList_" + counterFuncId + "]节不存在或为空");
     result = -61;
     errInfo = "柜台的应答字段未配置";
     return false;

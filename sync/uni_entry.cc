@@ -56,6 +56,8 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
 
     step = "3";
     if (t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty()) {
+      // The host's text blames the connection; the log names the configuration.
+      WriteLog("[" + std::to_string(frontFuncNo) + "]映射文件中[AsynFunc]节没有该功能号");
       errInfo = "请检查柜台是否已断开!";
       result = -61;
     } else {
@@ -71,6 +73,10 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
           so.intermediateReader.Open(so.intermediate.Buffer(), so.intermediate.Position());
           step = "6";
           DealAnswerPack(t, so.request, so.intermediateReader, so.answer, *map, frontFuncNo);
+        } else {
+          const std::string func = std::to_string(frontFuncNo);
+          WriteLog("[" + func + "]_" + counterFuncId + ",映射文件中[AnswerFields_" + func + "_" +
+                   counterFuncId + "]节不存在或为空,应答为空");
         }
       }
     }

@@ -120,6 +120,8 @@ TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
        -61,
        "[410]不支持该业务或配置错误:FID_SL:12a,sType:1,",
        true},
+      {"no request field map", 412, ok, -61,
+       "[412]不支持该业务或配置错误:RequestFields_412_700017未配置", false},
       {"empty not-null field",
        403,
        {{"password", "123456"}, {"account_content", "100001"}},
@@ -138,6 +140,26 @@ TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
     else
       EXPECT_EQ(a.Value(0, "error_info"), c.info) << c.name;
   }
+}
+
+struct GapCase {
+  int func;
+  std::string logged;  // a whole line of the log
+};
+
+TEST_F(SyncE2E, ConfigurationGapsAreLoggedWithTheirSection) {
+  const GapCase cases[] = {
+      {500, "[500]映射文件中[AsynFunc]节没有该功能号"},
+      {412, "[412]_700017,映射文件中[RequestFields_412_700017]节不存在或为空"},
+      {408, "[408]_700016,映射文件中[AnswerFields_408_700016]节不存在或为空,应答为空"},
+      {405, "[405]_700014,映射文件中[AnswerFieldList_700014]节不存在或为空"},
+  };
+  for (const GapCase& c : cases) m.UniEntry(c.func, conn, kOrder);
+  std::string log;
+  for (int i = 0; i < 50 && log.find("[AnswerFieldList_700014]") == std::string::npos; ++i)
+    log = m.LogText(100);
+  for (const GapCase& c : cases)
+    EXPECT_NE(log.find("-->" + c.logged + "\r\n"), std::string::npos) << c.func << "\n" << log;
 }
 
 TEST_F(SyncE2E, FunctionNotServedMakesNoGatewayCall) {
