@@ -28,6 +28,9 @@ constexpr int kMaxTries = 20;
 constexpr uint32_t kRetryPauseMs = 10;
 constexpr uint32_t kIdleMs = 100;
 constexpr uint32_t kCheckEveryMs = 60000;
+// An outage is told to the operator at its start, but at most once in this time.
+constexpr uint32_t kTellEveryMs = 60000;
+const char kErrorSubDir[] = "WriteLogError";
 // Stop gives up on a thread that shows no progress for this long: a hung disk, or a thread
 // the process killed at exit. One that was idle answers a wake at once.
 constexpr uint32_t kStallMs = 500;
@@ -110,6 +113,9 @@ std::string ErrorText(const std::string& what, const std::string& path) {
   return what + " " + path + " (" + std::to_string(platform::LastErrorNumber()) + ")";
 }
 
+// Whether losing the entry is told: the writer's own failure reports are not counted.
+bool Counted(const std::string& subDir) { return subDir != kErrorSubDir; }
+
 }  // namespace
 
 class TKwWriteLog::TWriteLogThread {
@@ -122,6 +128,7 @@ class TKwWriteLog::TWriteLogThread {
   bool Stop();
   void FlushAtExit();
   size_t Queued() const { return Queue.Count(); }
+  uint64_t Lost() const { return LostCount.load(std::memory_order_relaxed); }
   double Now() const { return Opt.Now(); }
 
   std::string Root;
@@ -133,8 +140,8 @@ class TKwWriteLog::TWriteLogThread {
  private:
   static void Body(void* ctx) { static_cast<TWriteLogThread*>(ctx)->Run(); }
   void Run();
-  // Requires: Writing held.
-  void Drain();
+  // Requires: Writing held (for these and the members up to DrainAndClose).
+  void Drain(size_t limit = SIZE_MAX);
   void WriteEntry(TLogEntry& e);
   void Failed(std::unique_ptr<TLogEntry> e, const std::string& message);
   void ReportFailure(const std::string& message);
@@ -143,6 +150,10 @@ class TKwWriteLog::TWriteLogThread {
   void CheckSize(TLogFile& f, uint32_t tick);
   void Open(TLogFile& f);
   void FlushAll();
+  bool FlushFile(TLogFile& f);
+  void LoseBuffered(TLogFile& f, const std::string& message);
+  void NoteOutage(const std::string& message);
+  void EndRound();
   bool WaitForBody();  // true once the thread's body has ended
   // Requires: Writing held, the thread not writing.
   void DrainAndClose();
@@ -165,6 +176,17 @@ class TKwWriteLog::TWriteLogThread {
   std::atomic<bool> Done{false};
   std::atomic<uint32_t> Progress{0};
   std::atomic<bool> Idle{false};  // waiting for entries, holding no lock of ours
+  // An outage begins with the first counted entry that cannot be written: the operator is
+  // told at once, outside the log, and the entries lost meanwhile are counted. A round (what
+  // was queued, then a flush) that gets counted entries to disk without a failure ends it,
+  // with one line giving the count.
+  std::atomic<bool> Failing{false};
+  std::atomic<uint64_t> LostCount{0};
+  bool RoundFailed = false;  // a counted entry failed this round; Writing held
+  bool RoundWrote = false;   // counted entries reached the disk this round; Writing held
+  bool FlushFailed = false;  // Writing held
+  bool Told = false;         // Writing held
+  uint32_t ToldAt = 0;       // tick; Writing held
   std::mutex StopLock;
   bool Stopped = false;           // guarded by StopLock
   bool Finished = false;          // guarded by StopLock
@@ -177,6 +199,7 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
   if (!Opt.TickCount) Opt.TickCount = &platform::TickCountMs;
   if (!Opt.Now) Opt.Now = &StampNow;
   if (!Opt.OpenFile) Opt.OpenFile = &platform::OpenAppendShared;
+  if (!Opt.Report) Opt.Report = [](const std::string& text) { platform::ReportToOperator(text); };
   std::string folder = Opt.SettingsFolder.empty() ? platform::ExeFolder() : Opt.SettingsFolder;
   if (!folder.empty() && folder.back() != platform::kPathSep) folder += platform::kPathSep;
   LogLevel = IniFile::Load(folder + "KwServerInfo.ini").ReadInteger("WriteLog", "LogLevel", 0);
@@ -198,8 +221,12 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
 
 void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir, int level,
                                        double time) {
-  if (Queue.Count() > kQueueLimit || level > LogLevel || Stopping.load(std::memory_order_acquire))
+  if (Queue.Count() > kQueueLimit) {
+    if (Failing.load(std::memory_order_relaxed) && Counted(subDir))
+      LostCount.fetch_add(1, std::memory_order_relaxed);
     return;
+  }
+  if (level > LogLevel || Stopping.load(std::memory_order_acquire)) return;
   auto e = std::make_unique<TLogEntry>();
   if (!subDir.empty()) {
     e->SubDir = Trim(subDir);
@@ -216,15 +243,23 @@ void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string
 void TKwWriteLog::TWriteLogThread::Run() {
   // Nothing may leave the thread: a failing entry is retried, anything else is dropped.
   while (!Stopping.load(std::memory_order_acquire)) {
+    bool pause;
     {
       std::lock_guard<std::mutex> g(Writing);
       try {
-        Drain();
+        // One round: the entries queued now (those put back for another try wait for the
+        // next round), then a flush.
+        Drain(Queue.Count());
         FlushAll();
+        EndRound();
       } catch (...) {
       }
+      // A failed flush puts a failure report in the queue: pace the next try.
+      pause = FlushFailed || Queue.Count() == 0;
+      FlushFailed = false;
     }
     Progress.fetch_add(1, std::memory_order_relaxed);
+    if (!pause) continue;
     Idle.store(true, std::memory_order_relaxed);
     Worker.WaitForWake(kIdleMs);
     Idle.store(false, std::memory_order_relaxed);
@@ -240,8 +275,10 @@ void TKwWriteLog::TWriteLogThread::Run() {
   Done.store(true, std::memory_order_release);
 }
 
-void TKwWriteLog::TWriteLogThread::Drain() {
-  while (std::unique_ptr<TLogEntry> e = Queue.Pop()) {
+void TKwWriteLog::TWriteLogThread::Drain(size_t limit) {
+  for (size_t n = 0; n < limit; ++n) {
+    std::unique_ptr<TLogEntry> e = Queue.Pop();
+    if (!e) return;
     Progress.fetch_add(1, std::memory_order_relaxed);
     try {
       WriteEntry(*e);
@@ -257,12 +294,37 @@ void TKwWriteLog::TWriteLogThread::Failed(std::unique_ptr<TLogEntry> e,
                                           const std::string& message) {
   // While stopping nothing is retried, so Stop comes back even when the disk stays broken.
   if (Stopping.load(std::memory_order_acquire)) return;
+  const bool counted = Counted(e->SubDir);
+  if (counted) NoteOutage(message);
   if (++e->Retries < kMaxTries) {
     Queue.Push(std::move(e));
     platform::SleepMs(kRetryPauseMs);
     return;
   }
+  if (counted) LostCount.fetch_add(1, std::memory_order_relaxed);
   ReportFailure(message);
+}
+
+void TKwWriteLog::TWriteLogThread::NoteOutage(const std::string& message) {
+  RoundFailed = true;
+  if (Failing.exchange(true, std::memory_order_relaxed)) return;
+  const uint32_t tick = Opt.TickCount();
+  if (Told && static_cast<uint32_t>(tick - ToldAt) <= kTellEveryMs) return;
+  Told = true;
+  ToldAt = tick;
+  Opt.Report("WriteLog失败(" + Root + ")" + Name + ":" + message + ",日志暂不能写入,继续重试");
+}
+
+void TKwWriteLog::TWriteLogThread::EndRound() {
+  if (Failing.load(std::memory_order_relaxed) && RoundWrote && !RoundFailed) {
+    Failing.store(false, std::memory_order_relaxed);
+    const uint64_t lost = LostCount.exchange(0, std::memory_order_relaxed);
+    Add("WriteLog恢复(" + Root + ")" + Name + ":写日志失败期间丢失" + std::to_string(lost) +
+            "条日志",
+        "", 0, Opt.Now());
+  }
+  RoundWrote = false;
+  RoundFailed = false;
 }
 
 void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
@@ -299,11 +361,14 @@ void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
   Line += "\r\n";
   if (std::fwrite(Line.data(), 1, Line.size(), f.Handle.get()) != Line.size()) {
     // The stream's buffer is in an unknown state: start over with a fresh handle.
+    const std::string message = ErrorText("Cannot write file", f.FileName);
+    LoseBuffered(f, message);
     f.Handle.reset();
-    throw Error(ErrorText("Cannot write file", f.FileName));
+    throw Error(message);
   }
   f.BytesWritten += Line.size();
   f.Dirty = true;
+  if (Counted(e.SubDir)) ++f.Pending;
 }
 
 TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path, const std::string& today) {
@@ -329,15 +394,16 @@ void TKwWriteLog::TWriteLogThread::CloseEarlierDays(const std::string& today) {
     if (node->Data->Date != today) old.push_back(node->Key_);
   }
   for (const std::string& key : old) {
-    if (TLogFile* f = Files.Get(key); f && f->Handle) std::fflush(f->Handle.get());
+    if (TLogFile* f = Files.Get(key)) FlushFile(*f);
     Files.Delete(key);
   }
 }
 
 void TKwWriteLog::TWriteLogThread::CheckSize(TLogFile& f, uint32_t tick) {
   const double limit = f.MaxFileSizeMB * 1048576.0;
-  f.Handle.reset();  // closing flushes, so the size on disk counts every line
-  f.Dirty = false;
+  FlushFile(f);
+  f.Handle.reset();  // the size on disk now counts every line
+
   f.LastCheck = tick;
   const int64_t size = platform::FileSize(f.FileName);
   if (static_cast<double>(size) > limit || static_cast<double>(f.BytesWritten) > limit) {
@@ -365,13 +431,33 @@ void TKwWriteLog::TWriteLogThread::FlushAll() {
   ListGuard<TStrOrderList<TLogFile>> g(Files);
   for (int i = 0; i < Files.Count(); ++i) {
     TLogFile& f = *Files.Items(i)->Data;
-    if (!f.Dirty || !f.Handle) continue;
-    f.Dirty = false;
-    if (std::fflush(f.Handle.get()) != 0) {
-      f.Handle.reset();
-      ReportFailure(ErrorText("Cannot write file", f.FileName));
-    }
+    if (f.Dirty) FlushFile(f);
   }
+}
+
+// False when the buffered lines could not be written: they are counted as lost.
+bool TKwWriteLog::TWriteLogThread::FlushFile(TLogFile& f) {
+  f.Dirty = false;
+  if (!f.Handle) return true;
+  if (std::fflush(f.Handle.get()) == 0) {
+    if (f.Pending > 0) RoundWrote = true;
+    f.Pending = 0;
+    return true;
+  }
+  const std::string message = ErrorText("Cannot write file", f.FileName);
+  LoseBuffered(f, message);
+  f.Handle.reset();
+  FlushFailed = true;
+  ReportFailure(message);
+  return false;
+}
+
+// The handle's buffer is about to be dropped.
+void TKwWriteLog::TWriteLogThread::LoseBuffered(TLogFile& f, const std::string& message) {
+  if (f.Pending == 0) return;
+  LostCount.fetch_add(f.Pending, std::memory_order_relaxed);
+  f.Pending = 0;
+  NoteOutage(message);
 }
 
 bool TKwWriteLog::TWriteLogThread::WaitForBody() {
@@ -472,6 +558,7 @@ void TKwWriteLog::Stop() { Thread_->Stop(); }
 void TKwWriteLog::FlushAtExit() { Thread_->FlushAtExit(); }
 
 size_t TKwWriteLog::Queued() const { return Thread_->Queued(); }
+uint64_t TKwWriteLog::Lost() const { return Thread_->Lost(); }
 const std::string& TKwWriteLog::Root() const { return Thread_->Root; }
 const std::string& TKwWriteLog::Name() const { return Thread_->Name; }
 int TKwWriteLog::LogLevel() const { return Thread_->LogLevel; }

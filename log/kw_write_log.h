@@ -1,5 +1,7 @@
 // The background log writer: callers queue entries, one thread appends them as
 // "hh:mm:ss.zzz-->text" lines to daily files, rotating a file aside when it grows too big.
+// When files cannot be written it tells the operator outside the log, keeps trying, and
+// after recovery logs how many entries were lost.
 // Thread-safety: AddLog, Queued and Stop may run on any thread; only the writer's own
 // thread (or Stop, once that thread has finished) touches the files.
 //
@@ -40,6 +42,7 @@ struct TLogFile {
   std::string Date;           // "YYYYMMDD" of the day the file was opened
   uint64_t BytesWritten = 0;  // since this file's last rotation
   bool Dirty = false;         // lines buffered since the last flush
+  uint32_t Pending = 0;       // of those, the ones whose loss would be counted
 };
 
 // What the writer reads from its surroundings; defaults are the real ones. The functions
@@ -49,6 +52,8 @@ struct WriteLogOptions {
   std::function<uint32_t()> TickCount;  // milliseconds, wrapping
   std::function<double()> Now;          // local date-time
   std::function<std::FILE*(const std::string&)> OpenFile;  // append, shared
+  // Tells the operator outside the log; platform::ReportToOperator.
+  std::function<void(const std::string&)> Report;
 };
 
 class TKwWriteLog {
@@ -74,7 +79,9 @@ class TKwWriteLog {
   // AddLogs are dropped.
   void FlushAtExit();
 
-  size_t Queued() const;  // approximate
+  size_t Queued() const;  // approximate (like Lost)
+  // Entries lost to write failures since the last line that reported such losses.
+  uint64_t Lost() const;
   const std::string& Root() const;
   const std::string& Name() const;
   int LogLevel() const;

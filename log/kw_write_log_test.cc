@@ -326,6 +326,111 @@ TEST_F(WriteLogFixture, UnwritableRootKeepsCyclingAndStopStillReturns) {
   EXPECT_EQ(opener.TriesOf(main), 5 * 20);
 }
 
+// What the writer tells the operator outside the log.
+struct OperatorChannel {
+  std::mutex Lock;
+  std::vector<std::string> Lines;  // guarded by Lock
+
+  std::function<void(const std::string&)> Hook() {
+    return [this](const std::string& line) {
+      std::lock_guard<std::mutex> g(Lock);
+      Lines.push_back(line);
+    };
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> g(Lock);
+    return Lines;
+  }
+};
+
+enum class Outage { kFileForFolder, kWritesRefused, kDiskFull };
+
+struct OutageCase {
+  const char* name;
+  Outage kind;
+};
+
+TEST_F(WriteLogFixture, TellsTheOperatorOnceAndLogsTheEntriesLostAfterRecovery) {
+  const OutageCase cases[] = {
+      {"a file where the folder should be", Outage::kFileForFolder},
+      {"writes refused", Outage::kWritesRefused},  // opens, every write fails at once
+      {"disk full", Outage::kDiskFull},            // buffered writes fail when flushed
+  };
+  for (const OutageCase& c : cases) {
+    std::error_code ec;
+    if (c.kind == Outage::kDiskFull && !std::filesystem::exists("/dev/full", ec)) continue;
+    ScratchDir dir("outage");
+    const std::string root = dir.Path() + "frontlogs";
+    const std::string main = root + kSep + "20240131app_.log";
+    if (c.kind == Outage::kFileForFolder) WriteWhole(root, "x");
+    std::atomic<bool> broken{true};
+    OperatorChannel op;
+    WriteLogOptions o = Clock.Options(dir.Path());
+    o.Report = op.Hook();
+    o.OpenFile = [&](const std::string& path) -> std::FILE* {
+      if (broken && c.kind == Outage::kWritesRefused) {
+        if (std::FILE* f = platform::OpenAppendShared(path)) std::fclose(f);
+        return std::fopen(path.c_str(), "rb");
+      }
+      if (broken && c.kind == Outage::kDiskFull) return std::fopen("/dev/full", "ab");
+      return platform::OpenAppendShared(path);
+    };
+    TKwWriteLog log("app_", root, 100, o);
+    for (int i = 0; i < 3; ++i) log.AddLog("lost " + std::to_string(i), "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.Lost() == 3; })) << c.name;
+    if (c.kind == Outage::kFileForFolder) std::filesystem::remove(root, ec);
+    broken = false;
+    log.AddLog("after", "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return FileHolds(main, "WriteLog"); })) << c.name;
+    log.AddLog("later", "", 0);
+    log.Stop();
+
+    EXPECT_EQ(ReadWhole(main),
+              "09:05:03.007-->after\r\n"
+              "09:05:03.007-->WriteLog恢复(" +
+                  root + kSep +
+                  ")app_:写日志失败期间丢失3条日志\r\n"
+                  "09:05:03.007-->later\r\n")
+        << c.name;
+    EXPECT_EQ(log.Lost(), 0u) << c.name;
+    const std::vector<std::string> told = op.Seen();
+    ASSERT_EQ(told.size(), 1u) << c.name;
+    EXPECT_EQ(told[0].rfind("WriteLog失败(" + root + kSep + ")app_:", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(main), std::string::npos) << told[0];
+  }
+}
+
+TEST_F(WriteLogFixture, ALaterOutageIsToldAgainAtMostOnceAMinute) {
+  std::atomic<bool> broken{false};
+  OperatorChannel op;
+  WriteLogOptions o = Clock.Options(Dir.Path());
+  o.Report = op.Hook();
+  o.OpenFile = [&](const std::string& path) -> std::FILE* {
+    return broken ? nullptr : platform::OpenAppendShared(path);
+  };
+  TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);
+  const uint32_t tellsAfter[] = {0, 0, 60001};  // ticks since the previous outage began
+  size_t want = 0;
+  for (int round = 0; round < 3; ++round) {
+    Clock.Tick += tellsAfter[round];
+    Clock.Time = EncodeDateTime(2024, 2, 1 + round, 9, 5, 3, 7);  // a new file to open
+    if (round != 1) ++want;
+    broken = true;
+    log.AddLog("lost", "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.Lost() == 1; })) << round;
+    broken = false;
+    log.AddLog("back " + std::to_string(round), "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.Lost() == 0; })) << round;
+    EXPECT_EQ(op.Seen().size(), want) << round;
+  }
+  log.Stop();
+  for (const char* day : {"20240201", "20240202", "20240203"})
+    EXPECT_EQ(ReadWhole(MainFile(day)), "09:05:03.007-->back " + std::to_string(day[7] - '1') +
+                                            "\r\n09:05:03.007-->WriteLog恢复(" + LogRoot() +
+                                            ")app_:写日志失败期间丢失1条日志\r\n")
+        << day;
+}
+
 TEST_F(WriteLogFixture, DropsEntriesOverQueueLimit) {
   std::mutex m;
   std::condition_variable cv;

@@ -130,5 +130,27 @@ TEST(StartupLog, NamesTheFilesReadAndTheEntriesEachTableGot) {
   }
 }
 
+TEST(LogOutage, AFileWhereTheLogFolderShouldBeIsToldOnStandardErrorOnce) {
+  FrontMachine m;
+  m.ClearLogs();
+  const std::string folder = m.Folder() + "frontlogs";
+  WriteTextFile(folder, "not a folder");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(m.Load());
+  m.AddConnect();          // more entries to lose
+  platform::SleepMs(300);  // the writer tries at once; Stop would drop without trying
+  m.Unload();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  platform::RemoveFile(folder);
+#ifdef _WIN32
+  const std::string told = "WriteLog失败(" + folder + "\\)i_zelk_asyn_:";
+#else
+  const std::string told = u8"WriteLog失败(" + folder + "/)i_zelk_asyn_:";  // UTF-8
+#endif
+  EXPECT_EQ(err.rfind(told, 0), 0u) << err;
+  EXPECT_EQ(err.find(told, 1), std::string::npos) << err;
+  EXPECT_EQ(err.back(), '\n');
+}
+
 }  // namespace
 }  // namespace zelk::testing
