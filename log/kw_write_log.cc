@@ -150,7 +150,7 @@ class TKwWriteLog::TWriteLogThread {
   void CheckSize(TLogFile& f, uint32_t tick);
   void Open(TLogFile& f);
   void FlushAll();
-  bool FlushFile(TLogFile& f);
+  void FlushFile(TLogFile& f);
   void LoseBuffered(TLogFile& f, const std::string& message);
   void NoteOutage(const std::string& message);
   void EndRound();
@@ -328,7 +328,7 @@ void TKwWriteLog::TWriteLogThread::EndRound() {
 }
 
 void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
-  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, "WriteLogError", 0, Opt.Now());
+  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, kErrorSubDir, 0, Opt.Now());
 }
 
 void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
@@ -403,7 +403,6 @@ void TKwWriteLog::TWriteLogThread::CheckSize(TLogFile& f, uint32_t tick) {
   const double limit = f.MaxFileSizeMB * 1048576.0;
   FlushFile(f);
   f.Handle.reset();  // the size on disk now counts every line
-
   f.LastCheck = tick;
   const int64_t size = platform::FileSize(f.FileName);
   if (static_cast<double>(size) > limit || static_cast<double>(f.BytesWritten) > limit) {
@@ -435,21 +434,20 @@ void TKwWriteLog::TWriteLogThread::FlushAll() {
   }
 }
 
-// False when the buffered lines could not be written: they are counted as lost.
-bool TKwWriteLog::TWriteLogThread::FlushFile(TLogFile& f) {
+// Lines that cannot be written are counted as lost.
+void TKwWriteLog::TWriteLogThread::FlushFile(TLogFile& f) {
   f.Dirty = false;
-  if (!f.Handle) return true;
+  if (!f.Handle) return;
   if (std::fflush(f.Handle.get()) == 0) {
     if (f.Pending > 0) RoundWrote = true;
     f.Pending = 0;
-    return true;
+    return;
   }
   const std::string message = ErrorText("Cannot write file", f.FileName);
   LoseBuffered(f, message);
   f.Handle.reset();
   FlushFailed = true;
   ReportFailure(message);
-  return false;
 }
 
 // The handle's buffer is about to be dropped.
