@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "sim/c_text.h"
 #include "sim/module_folder.h"
@@ -37,7 +36,19 @@ Counter::Counter() {
   std::lock_guard<std::mutex> lock(mu_);
   std::string note;
   bool ok = Load(Source::kDefault, "", note);
-  Note("", std::string("# scenario ") + (ok ? "" : "rejected: ") + note);
+  Note("", [&] { return std::string("# scenario ") + (ok ? "" : "rejected: ") + note; });
+}
+
+Counter::Clock::time_point Counter::Now() const {
+  return manualClock_ ? manualNow_ : Clock::now() + clockOffset_;
+}
+
+void Counter::WaitFor(std::unique_lock<std::mutex>& lock, Clock::time_point due) {
+  if (manualClock_) {
+    clockMoved_.wait(lock);
+  } else {
+    clockMoved_.wait_until(lock, due - clockOffset_);
+  }
 }
 
 bool Counter::Load(Source source, const std::string& value, std::string& note) {
@@ -69,6 +80,7 @@ bool Counter::Load(Source source, const std::string& value, std::string& note) {
   }
   scenario_ = std::move(parsed);
   tokens_.clear();
+  random_.seed(scenario_.seed);
   journal_.KeepInMemory(scenario_.journal);
   source_ = source;
   sourceValue_ = value;
@@ -104,30 +116,34 @@ int Counter::Initialize() {
   bool loaded = Load(source_, sourceValue_, note);
   int r = loaded && scenario_.initialize ? 1 : 0;
   if (!r) SetLastError(kRunFailed, loaded ? "initialize switched off" : "scenario rejected");
-  Note("Fix_Initialize",
-       "Fix_Initialize() -> " + Num(r) + " [scenario " + (loaded ? "" : "rejected: ") + note + "]");
+  Note("Fix_Initialize", [&] {
+    return "Fix_Initialize() -> " + Num(r) + " [scenario " + (loaded ? "" : "rejected: ") + note +
+           "]";
+  });
   return r;
 }
 
 int Counter::WriteLog(int enable) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note("Fix_WriteLog", "Fix_WriteLog(" + Num(enable) + ") -> 1");
+  Note("Fix_WriteLog", [&] { return "Fix_WriteLog(" + Num(enable) + ") -> 1"; });
   return 1;
 }
 
 int Counter::SetAppInfo(const char* name, const char* version) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note("Fix_SetAppInfo",
-       "Fix_SetAppInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(version)) + ") -> 1");
+  Note("Fix_SetAppInfo", [&] {
+    return "Fix_SetAppInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(version)) + ") -> 1";
+  });
   return 1;
 }
 
 int Counter::SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm,
                             const char* destFbdm) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note("Fix_SetDefaultInfo", "Fix_SetDefaultInfo(" + Quoted(Text(name)) + ", " +
-                                 Quoted(Text(wtfs)) + ", " + Quoted(Text(fbdm)) + ", " +
-                                 Quoted(Text(destFbdm)) + ") -> 1");
+  Note("Fix_SetDefaultInfo", [&] {
+    return "Fix_SetDefaultInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(wtfs)) + ", " +
+           Quoted(Text(fbdm)) + ", " + Quoted(Text(destFbdm)) + ") -> 1";
+  });
   return 1;
 }
 
@@ -141,8 +157,10 @@ uint32_t Counter::Connect(const char* address, const char* user, const char*, in
   } else {
     SetLastError(kRefused, "connection refused: " + a);
   }
-  Note("Fix_Connect", "Fix_Connect(" + Quoted(a) + ", " + Quoted(Text(user)) + ", " + kMasked +
-                          ", " + Num(timeoutSec) + ") -> " + Num(h));
+  Note("Fix_Connect", [&] {
+    return "Fix_Connect(" + Quoted(a) + ", " + Quoted(Text(user)) + ", " + kMasked + ", " +
+           Num(timeoutSec) + ") -> " + Num(h);
+  });
   return h;
 }
 
@@ -150,7 +168,7 @@ int Counter::SetAutoReconnect(uint32_t conn, int enable) {
   std::lock_guard<std::mutex> lock(mu_);
   int r = connections_.count(conn) ? 1 : 0;
   Note("Fix_SetAutoReconnect",
-       "Fix_SetAutoReconnect(" + Num(conn) + ", " + Num(enable) + ") -> " + Num(r));
+       [&] { return "Fix_SetAutoReconnect(" + Num(conn) + ", " + Num(enable) + ") -> " + Num(r); });
   return r;
 }
 
@@ -159,7 +177,7 @@ int Counter::Close(uint32_t conn) {
   auto it = connections_.find(conn);
   int r = it != connections_.end() && it->second.open ? 1 : 0;
   if (r) it->second.open = false;
-  Note("Fix_Close", "Fix_Close(" + Num(conn) + ") -> " + Num(r));
+  Note("Fix_Close", [&] { return "Fix_Close(" + Num(conn) + ") -> " + Num(r); });
   return r;
 }
 
@@ -176,7 +194,8 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
     sessions_[s].conn = conn;
     ++allocated_;
   }
-  Note("Fix_AllocateSession", "Fix_AllocateSession(" + Num(conn) + ") -> " + Num(s));
+  Note("Fix_AllocateSession",
+       [&] { return "Fix_AllocateSession(" + Num(conn) + ") -> " + Num(s); });
   return s;
 }
 
@@ -184,7 +203,7 @@ int Counter::ReleaseSession(uint32_t sess) {
   std::lock_guard<std::mutex> lock(mu_);
   int r = sessions_.erase(sess) ? 1 : 0;
   released_ += r;
-  Note("Fix_ReleaseSession", "Fix_ReleaseSession(" + Num(sess) + ") -> " + Num(r));
+  Note("Fix_ReleaseSession", [&] { return "Fix_ReleaseSession(" + Num(sess) + ") -> " + Num(r); });
   return r;
 }
 
@@ -200,7 +219,8 @@ int Counter::CreateReq(uint32_t sess, int function) {
     s->ran = s->pending = false;
     r = s->request.created ? 1 : 0;
   }
-  Note("Fix_CreateReq", "Fix_CreateReq(" + Num(sess) + ", " + Num(function) + ") -> " + Num(r));
+  Note("Fix_CreateReq",
+       [&] { return "Fix_CreateReq(" + Num(sess) + ", " + Num(function) + ") -> " + Num(r); });
   return r;
 }
 
@@ -229,9 +249,11 @@ int Counter::SetHeader(const char* name, HeaderField which, uint32_t sess, const
     }
     r = 1;
   }
-  const std::string shown =
-      which == HeaderField::kToken && !v.empty() ? kMasked : journal_.Shown(v);
-  Note(name, std::string(name) + "(" + Num(sess) + ", " + shown + ") -> " + Num(r));
+  Note(name, [&] {
+    const std::string shown =
+        which == HeaderField::kToken && !v.empty() ? kMasked : journal_.Shown(v);
+    return std::string(name) + "(" + Num(sess) + ", " + shown + ") -> " + Num(r);
+  });
   return r;
 }
 
@@ -243,8 +265,10 @@ int Counter::SetField(const char* name, uint32_t sess, int field, const std::str
     s->request.fields[field] = text;
     r = 1;
   }
-  Note(name, std::string(name) + "(" + Num(sess) + ", " + Num(field) + ", " +
-                 (quoted ? ShownField(field, text) : text) + ") -> " + Num(r));
+  Note(name, [&] {
+    return std::string(name) + "(" + Num(sess) + ", " + Num(field) + ", " +
+           (quoted ? ShownField(field, text) : text) + ") -> " + Num(r);
+  });
   return r;
 }
 
@@ -257,60 +281,63 @@ int Counter::Encode(char* buf64) {
     journal_.AddSecret(clear);
     journal_.AddSecret(buf64);
   }
-  Note("Fix_Encode", std::string("Fix_Encode(") + kMasked + ") -> " + Num(r));
+  Note("Fix_Encode", [&] { return std::string("Fix_Encode(") + kMasked + ") -> " + Num(r); });
   return r;
 }
 
 int Counter::Run(uint32_t sess, bool async) {
   const char* name = async ? "Fix_AsyncRun" : "Fix_Run";
-  int r = 0;
-  int latency = 0;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::string line = std::string(name) + "(" + Num(sess) + ") -> ";
-    Session* s = Find(sess);
-    if (!s) {
-      SetLastError(kInvalidSession, "invalid session");
-      Note(name, line + "0 invalid session");
-      return 0;
-    }
-    auto conn = connections_.find(s->conn);
-    Outcome out;
-    if (conn == connections_.end() || !conn->second.open) {
-      out.ran = false;
-      out.answer.code = kConnectionClosed;
-      out.answer.message = "connection closed";
-    } else if (!s->request.created) {
-      out.ran = false;
-      out.answer.code = kNoRequest;
-      out.answer.message = "no request created";
-    } else {
-      out = AnswerRequest(scenario_, s->request, s->header, tokens_, tokenSerial_);
-    }
-    journal_.AddSecret(out.answer.token);
-    if (out.answer.code < 0) SetLastError(out.answer.code, out.answer.message);
-    r = out.ran ? 1 : 0;
-    latency = async ? 0 : out.latencyMs;
-    line += Num(r) + " " + RequestText(*s) + " code=" + Num(out.answer.code) +
-            " rows=" + Num(static_cast<long long>(out.answer.rows.size()));
-    if (!out.answer.message.empty()) line += " " + Quoted(out.answer.message);
-    if (async && r) {
-      line += out.replyDelayMs < 0 ? " reply=never" : " reply=" + Num(out.replyDelayMs) + "ms";
-    }
-    s->answer = std::move(out.answer);
-    s->ran = true;
-    s->pending = async && r;
-    s->never = out.replyDelayMs < 0;
-    s->readyAt = Clock::now() + std::chrono::milliseconds(std::max(0, out.replyDelayMs));
-    Note(name, line);
+  std::unique_lock<std::mutex> lock(mu_);
+  Session* s = Find(sess);
+  if (!s) {
+    SetLastError(kInvalidSession, "invalid session");
+    Note(name, [&] { return std::string(name) + "(" + Num(sess) + ") -> 0 invalid session"; });
+    return 0;
   }
-  if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+  auto conn = connections_.find(s->conn);
+  Outcome out;
+  if (conn == connections_.end() || !conn->second.open) {
+    out.ran = false;
+    out.answer.code = kConnectionClosed;
+    out.answer.message = "connection closed";
+  } else if (!s->request.created) {
+    out.ran = false;
+    out.answer.code = kNoRequest;
+    out.answer.message = "no request created";
+  } else {
+    out = AnswerRequest(scenario_, s->request, s->header, tokens_, tokenSerial_);
+  }
+  journal_.AddSecret(out.answer.token);
+  if (out.answer.code < 0) SetLastError(out.answer.code, out.answer.message);
+  const int r = out.ran ? 1 : 0;
+  int delay = out.replyDelayMs;
+  if (out.replyDelayMaxMs > delay)
+    delay = std::uniform_int_distribution<int>(delay, out.replyDelayMaxMs)(random_);
+  Note(name, [&] {
+    std::string line = std::string(name) + "(" + Num(sess) + ") -> " + Num(r) + " " +
+                       RequestText(*s) + " code=" + Num(out.answer.code) +
+                       " rows=" + Num(static_cast<long long>(out.answer.rows.size()));
+    if (!out.answer.message.empty()) line += " " + Quoted(out.answer.message);
+    if (async && r) line += delay < 0 ? " reply=never" : " reply=" + Num(delay) + "ms";
+    return line;
+  });
+  s->answer = std::move(out.answer);
+  s->waiting = std::move(out.waiting);
+  s->ran = true;
+  s->pending = async && r;
+  s->never = delay < 0;
+  s->readyAt = Now() + std::chrono::milliseconds(std::max(0, delay));
+  if (!async && out.latencyMs > 0) {
+    // The caller's session is not touched meanwhile; other threads go on while this one waits.
+    const Clock::time_point done = Now() + std::chrono::milliseconds(out.latencyMs);
+    while (Now() < done) WaitFor(lock, done);
+  }
   return r;
 }
 
 int Counter::Unused(const char* name) {
   std::lock_guard<std::mutex> lock(mu_);
-  Note(name, std::string(name) + "(...) -> 0");
+  Note(name, [&] { return std::string(name) + "(...) -> 0"; });
   return 0;
 }
 
@@ -320,7 +347,7 @@ int Counter::LoadScenarioFile(const char* path) {
   std::string note;
   int r = Load(p.empty() ? Source::kDefault : Source::kFile, p, note) ? 1 : 0;
   Note("FixSim_LoadScenario",
-       "FixSim_LoadScenario(" + Quoted(p) + ") -> " + Num(r) + " [" + note + "]");
+       [&] { return "FixSim_LoadScenario(" + Quoted(p) + ") -> " + Num(r) + " [" + note + "]"; });
   return r;
 }
 
@@ -329,8 +356,9 @@ int Counter::LoadScenarioText(const char* text) {
   const std::string t = Text(text);
   std::string note;
   int r = Load(Source::kText, t, note) ? 1 : 0;
-  Note("FixSim_LoadScenarioText",
-       "FixSim_LoadScenarioText(" + Num(t.size()) + " bytes) -> " + Num(r) + " [" + note + "]");
+  Note("FixSim_LoadScenarioText", [&] {
+    return "FixSim_LoadScenarioText(" + Num(t.size()) + " bytes) -> " + Num(r) + " [" + note + "]";
+  });
   return r;
 }
 
@@ -353,6 +381,34 @@ int Counter::OpenSessions() {
 int Counter::CallCount(const char* name) {
   std::lock_guard<std::mutex> lock(mu_);
   return journal_.CallCount(Text(name));
+}
+
+int Counter::SetManualClock(int on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const int was = manualClock_ ? 1 : 0;
+  if (on && !manualClock_) {
+    manualNow_ = Now();
+    manualClock_ = true;
+  } else if (!on && manualClock_) {
+    // The steady clock takes over from the manual time, so time never runs backwards.
+    clockOffset_ = manualNow_ - Clock::now();
+    manualClock_ = false;
+  }
+  clockMoved_.notify_all();
+  Note("FixSim_SetManualClock",
+       [&] { return "FixSim_SetManualClock(" + Num(on) + ") -> " + Num(was); });
+  return was;
+}
+
+int Counter::AdvanceClock(int ms) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const int r = manualClock_ && ms >= 0 ? 1 : 0;
+  if (r) {
+    manualNow_ += std::chrono::milliseconds(ms);
+    clockMoved_.notify_all();
+  }
+  Note("FixSim_AdvanceClock", [&] { return "FixSim_AdvanceClock(" + Num(ms) + ") -> " + Num(r); });
+  return r;
 }
 
 }  // namespace zelk::sim

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <locale>
 #include <sstream>
-#include <thread>
 
 #include "sim/c_text.h"
 #include "sim/counter.h"
@@ -18,14 +17,15 @@ const Answer kNoAnswer{};
 
 }  // namespace
 
+bool Counter::Replied(Session& s) {
+  if (s.pending && !s.never && Now() >= s.readyAt) s.pending = false;
+  return s.ran && !s.pending;
+}
+
 const Answer& Counter::Visible(uint32_t sess) {
   Session* s = Find(sess);
   if (!s) return kNoAnswer;
-  if (s->pending) {
-    if (s->never || Clock::now() < s->readyAt) return kNoAnswer;
-    s->pending = false;
-  }
-  return s->answer;
+  return !s->ran || Replied(*s) ? s->answer : s->waiting;
 }
 
 const std::string* Counter::Item(uint32_t sess, int field, int row) {
@@ -36,29 +36,26 @@ const std::string* Counter::Item(uint32_t sess, int field, int row) {
 }
 
 int Counter::IsReplyed(uint32_t sess, int waitMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+  std::unique_lock<std::mutex> lock(mu_);
+  const Clock::time_point deadline = Now() + std::chrono::milliseconds(std::max(0, waitMs));
   for (;;) {
-    Clock::time_point wakeAt;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      Session* s = Find(sess);
-      const bool replied = s && s->ran && &Visible(sess) != &kNoAnswer;
-      const Clock::time_point now = Clock::now();
-      if (replied || !s || !s->ran || now >= deadline) {
-        Note("Fix_IsReplyed",
-             "Fix_IsReplyed(" + Num(sess) + ", " + Num(waitMs) + ") -> " + Num(replied));
-        return replied ? 1 : 0;
-      }
-      wakeAt = s->never ? deadline : std::min(deadline, s->readyAt);
+    // Looked up again after every wait: another thread may have released the session.
+    Session* s = Find(sess);
+    const bool replied = s && Replied(*s);
+    if (replied || !s || !s->ran || Now() >= deadline) {
+      Note("Fix_IsReplyed", [&] {
+        return "Fix_IsReplyed(" + Num(sess) + ", " + Num(waitMs) + ") -> " + Num(replied);
+      });
+      return replied ? 1 : 0;
     }
-    std::this_thread::sleep_until(wakeAt);
+    WaitFor(lock, s->never ? deadline : std::min(deadline, s->readyAt));
   }
 }
 
 int32_t Counter::GetCode(uint32_t sess) {
   std::lock_guard<std::mutex> lock(mu_);
   int32_t code = sess == 0 ? lastCode_ : Find(sess) ? Visible(sess).code : kInvalidSession;
-  Note("Fix_GetCode", "Fix_GetCode(" + Num(sess) + ") -> " + Num(code));
+  Note("Fix_GetCode", [&] { return "Fix_GetCode(" + Num(sess) + ") -> " + Num(code); });
   return code;
 }
 
@@ -68,28 +65,32 @@ char* Counter::GetErrMsg(uint32_t sess, char* buf, int size) {
                           : Find(sess) ? Visible(sess).message
                                        : "invalid session";
   CopyOut(msg, buf, size);
-  Note("Fix_GetErrMsg", "Fix_GetErrMsg(" + Num(sess) + ", " + Num(size) + ") -> " + Quoted(msg));
+  Note("Fix_GetErrMsg",
+       [&] { return "Fix_GetErrMsg(" + Num(sess) + ", " + Num(size) + ") -> " + Quoted(msg); });
   return buf;
 }
 
 int Counter::GetCount(uint32_t sess) {
   std::lock_guard<std::mutex> lock(mu_);
   int n = static_cast<int>(std::min<size_t>(Visible(sess).rows.size(), INT_MAX));
-  Note("Fix_GetCount", "Fix_GetCount(" + Num(sess) + ") -> " + Num(n));
+  Note("Fix_GetCount", [&] { return "Fix_GetCount(" + Num(sess) + ") -> " + Num(n); });
   return n;
 }
 
 char* Counter::GetItem(uint32_t sess, int field, char* buf, int size, int row) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string* v = Item(sess, field, row);
-  const std::string value = v ? *v : std::string();
+  static const std::string kEmpty;
+  const std::string& value = v ? *v : kEmpty;
   CopyOut(value, buf, size);
-  std::string shown = journal_.IsSecret(value)      ? kMasked
-                      : value.size() <= kShownBytes ? Quoted(value)
-                                                    : Quoted(value.substr(0, kShownBytes)) +
-                                                          "...(" + Num(value.size()) + " bytes)";
-  Note("Fix_GetItem", "Fix_GetItem(" + Num(sess) + ", " + Num(field) + ", " + Num(size) + ", " +
-                          Num(row) + ") -> " + shown);
+  Note("Fix_GetItem", [&] {
+    std::string shown = journal_.IsSecret(value)      ? kMasked
+                        : value.size() <= kShownBytes ? Quoted(value)
+                                                      : Quoted(value.substr(0, kShownBytes)) +
+                                                            "...(" + Num(value.size()) + " bytes)";
+    return "Fix_GetItem(" + Num(sess) + ", " + Num(field) + ", " + Num(size) + ", " + Num(row) +
+           ") -> " + shown;
+  });
   return buf;
 }
 
@@ -98,8 +99,9 @@ int32_t Counter::GetLong(uint32_t sess, int field, int row) {
   const std::string* v = Item(sess, field, row);
   long long n = v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
   int32_t r = static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-  Note("Fix_GetLong",
-       "Fix_GetLong(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + Num(r));
+  Note("Fix_GetLong", [&] {
+    return "Fix_GetLong(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + Num(r);
+  });
   return r;
 }
 
@@ -113,12 +115,14 @@ double Counter::GetDouble(uint32_t sess, int field, int row) {
     in.imbue(std::locale::classic());
     if (!(in >> d)) d = 0;
   }
-  std::ostringstream shown;
-  shown.imbue(std::locale::classic());
-  shown.precision(15);
-  shown << d;
-  Note("Fix_GetDouble",
-       "Fix_GetDouble(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " + shown.str());
+  Note("Fix_GetDouble", [&] {
+    std::ostringstream shown;
+    shown.imbue(std::locale::classic());
+    shown.precision(15);
+    shown << d;
+    return "Fix_GetDouble(" + Num(sess) + ", " + Num(field) + ", " + Num(row) + ") -> " +
+           shown.str();
+  });
   return d;
 }
 
@@ -127,8 +131,10 @@ int Counter::GetToken(uint32_t sess, char* buf, int size) {
   const std::string& token = Visible(sess).token;
   CopyOut(token, buf, size);
   int r = token.empty() ? 0 : 1;
-  Note("Fix_GetToken", "Fix_GetToken(" + Num(sess) + ", " + Num(size) + ") -> " + Num(r) + " " +
-                           (token.empty() ? "\"\"" : kMasked));
+  Note("Fix_GetToken", [&] {
+    return "Fix_GetToken(" + Num(sess) + ", " + Num(size) + ") -> " + Num(r) + " " +
+           (token.empty() ? "\"\"" : kMasked);
+  });
   return r;
 }
 

@@ -91,6 +91,9 @@ Outcome AnswerRequest(const Scenario& scenario, const Request& request, const He
   if (entry) {
     out.latencyMs = entry->latencyMs;
     out.replyDelayMs = entry->replyDelayMs;
+    out.replyDelayMaxMs = entry->replyDelayMaxMs;
+    out.waiting.code = entry->pendingCode;
+    out.waiting.message = entry->pendingMessage;
     if (!entry->run) {
       out.ran = false;
       out.answer = Error(entry->code < 0 ? entry->code : kRunFailed,

@@ -56,8 +56,10 @@ struct Answer {
 struct Outcome {
   bool ran = true;  // false: Fix_Run / Fix_AsyncRun return false
   Answer answer;
+  Answer waiting;  // shown while an asynchronous reply is not in: code and message only
   int latencyMs = 0;
-  int replyDelayMs = 0;  // -1: never replies
+  int replyDelayMs = 0;     // -1: never replies
+  int replyDelayMaxMs = 0;  // above replyDelayMs: the delay is drawn from the range
 };
 
 // tokens holds every token issued under the current scenario; serial numbers them.

@@ -111,3 +111,5 @@ int FixSim_OpenSessions(void) { return TheCounter().OpenSessions(); }
 int FixSim_CallCount(const char* fixFunctionName) {
   return TheCounter().CallCount(fixFunctionName);
 }
+int FixSim_SetManualClock(int on) { return TheCounter().SetManualClock(on); }
+int FixSim_AdvanceClock(int ms) { return TheCounter().AdvanceClock(ms); }

@@ -34,8 +34,13 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-void Journal::Write(const std::string& function, const std::string& line) {
-  ++counts_[function];
+void Journal::Count(std::string_view function) {
+  auto it = counts_.find(function);
+  if (it == counts_.end()) it = counts_.emplace(std::string(function), 0).first;
+  ++it->second;
+}
+
+void Journal::Append(const std::string& line) {
   if (keep_) {
     if (text_.size() + line.size() >= kMaxText) {
       size_t cut = text_.find('\n', text_.size() / 2);
@@ -57,7 +62,7 @@ void Journal::Clear() {
   counts_.clear();
 }
 
-int Journal::CallCount(const std::string& function) const {
+int Journal::CallCount(std::string_view function) const {
   auto it = counts_.find(function);
   return it == counts_.end() ? 0 : it->second;
 }

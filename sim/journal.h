@@ -1,23 +1,32 @@
 // The record of every call the simulated counter received: lines in memory (the newest
 // 64 MiB), optionally appended to a file, and a count per call. Secrets show as "***".
 // Thread-safety: none of its own; the counter calls it under its lock.
+//
+//   journal.Count("Fix_Run");
+//   if (journal.Keeping()) journal.Append("Fix_Run(1001) -> 1 ...");
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace zelk::sim {
 
 class Journal {
  public:
-  // Appends one line (no newline in it) under the name of the entry point it records.
-  void Write(const std::string& function, const std::string& line);
+  // One more call of the entry point function.
+  void Count(std::string_view function);
+  // Whether a line would go anywhere (memory or file); callers skip building lines otherwise.
+  bool Keeping() const { return keep_ || file_ != nullptr; }
+  // Appends one line (no newline in it).
+  void Append(const std::string& line);
   void Clear();
   const std::string& Text() const { return text_; }
-  int CallCount(const std::string& function) const;
+  int CallCount(std::string_view function) const;
 
   void KeepInMemory(bool keep) { keep_ = keep; }
   // Appends to path from now on; "" stops writing to a file.
@@ -35,7 +44,7 @@ class Journal {
   };
 
   std::string text_;
-  std::map<std::string, int> counts_;
+  std::map<std::string, int, std::less<>> counts_;
   std::unordered_set<std::string> secrets_;
   bool keep_ = true;
   std::string filePath_;

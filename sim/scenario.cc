@@ -151,6 +151,10 @@ class Parser {
       if (Flag(key, v, b)) out_.journal = b;
     } else if (key == "token") {
       if (Flag(key, v, b)) defaultToken_ = b ? 1 : 0;
+    } else if (key == "seed") {
+      long long n = 0;
+      if (Number(key, v, 0, std::numeric_limits<uint32_t>::max(), n))
+        out_.seed = static_cast<uint32_t>(n);
     } else if (key == "refuse") {
       std::string address;
       if (Text(v, address)) out_.refused.insert(address);
@@ -195,7 +199,13 @@ class Parser {
     } else if (key == "latency") {
       if (Number(key, v, 0, 600000, n)) f.latencyMs = static_cast<int>(n);
     } else if (key == "reply_delay") {
-      if (Number(key, v, -1, 600000, n)) f.replyDelayMs = static_cast<int>(n);
+      ReplyDelay(key, v, f);
+    } else if (key == "pending_code") {
+      if (Number(key, v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                 n))
+        f.pendingCode = static_cast<int32_t>(n);
+    } else if (key == "pending_message") {
+      Text(v, f.pendingMessage);
     } else if (key == "rows") {
       if (Number(key, v, 0, kMaxGeneratedRows, n)) f.repeat = static_cast<int>(n);
     } else if (key == "row") {
@@ -206,6 +216,23 @@ class Parser {
     } else {
       Fail("unknown key in [function]: " + key);
     }
+  }
+
+  // N (ms, -1 = never) or MIN..MAX, a range each reply draws its delay from.
+  void ReplyDelay(const std::string& key, const std::string& v, FunctionEntry& f) {
+    constexpr long long kMaxDelay = 600000;
+    size_t dots = v.find("..");
+    long long lo = 0, hi = 0;
+    if (dots == std::string::npos) {
+      if (!Number(key, v, -1, kMaxDelay, lo)) return;
+      hi = lo;
+    } else if (!ToInt(v.substr(0, dots), 0, kMaxDelay, lo) ||
+               !ToInt(v.substr(dots + 2), lo, kMaxDelay, hi)) {
+      return Fail(key + " wants MIN..MAX with 0 <= MIN <= MAX <= " + std::to_string(kMaxDelay) +
+                  ": " + v);
+    }
+    f.replyDelayMs = static_cast<int>(lo);
+    f.replyDelayMaxMs = static_cast<int>(hi);
   }
 
   // code = value | code = "value" | ...; an empty text is a row without fields.

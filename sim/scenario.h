@@ -4,10 +4,13 @@
 //
 // Format in short (one "key = value" a line, "#" or ";" starts a comment line):
 //   [counter]            initialize, allocate, connect = 0|1; refuse = address (repeatable);
-//                        token = 0|1 (default for listed functions); journal = 0|1
+//                        token = 0|1 (default for listed functions); journal = 0|1;
+//                        seed = N (reply delays drawn from a range)
 //   [account 100001]     password, khh, branch; margin = 0|1
 //   [function 410411]    create, run, token = 0|1; code; message; latency, reply_delay (ms,
-//                        reply_delay -1 = never); row = 9101=${9101} | 9102="a b" (repeatable);
+//                        reply_delay -1 = never, or a range MIN..MAX); pending_code and
+//                        pending_message (shown until the reply is in);
+//                        row = 9101=${9101} | 9102="a b" (repeatable);
 //                        rows = N with template = <row> for N generated rows
 // Placeholders in answer values: ${<field code>}, ${row}, ${fill:N}, ${wtfs}, ${fbdm},
 // ${destfbdm}, ${node}.
@@ -48,8 +51,11 @@ struct FunctionEntry {
   int token = -1;      // 1: needs a token from a login; -1: the counter's default
   int32_t code = 0;    // negative: the answer is this error and has no rows
   std::string message;
-  int latencyMs = 0;     // spent inside Fix_Run
-  int replyDelayMs = 0;  // after Fix_AsyncRun until the reply shows; -1 = never
+  int latencyMs = 0;        // spent inside Fix_Run
+  int replyDelayMs = 0;     // after Fix_AsyncRun until the reply shows; -1 = never
+  int replyDelayMaxMs = 0;  // above replyDelayMs: each reply draws its delay from the range
+  int32_t pendingCode = 0;  // Fix_GetCode / Fix_GetErrMsg while the reply is not in
+  std::string pendingMessage;
   std::vector<RowTemplate> rows;
   int repeat = 0;  // generated rows after the fixed ones
   RowTemplate repeatRow;
@@ -61,6 +67,7 @@ struct Scenario {
   bool allocate = true;
   bool connect = true;
   bool journal = true;  // false: the journal keeps nothing in memory (counts still kept)
+  uint32_t seed = 1;    // of the reply delays drawn from ranges
   std::set<std::string> refused;
   std::map<std::string, Account> accounts;
   std::map<int, FunctionEntry> functions;

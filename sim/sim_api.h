@@ -1,6 +1,7 @@
 // C entry points of the simulated counter client library (libFixApi.so / FixApi.dll) and the
 // FixSim_ calls that tests use to drive and inspect it.
-// Thread-safe: every function may be called from any thread; one lock serialises the counter.
+// Thread-safe: every function may be called from any thread; one lock serialises the counter,
+// but the latency of Fix_Run and the wait of Fix_IsReplyed are spent without it.
 //
 //   uint32_t conn = Fix_Connect("127.0.0.1@9100/tcp", "user", "pwd", 30);
 //   uint32_t sess = Fix_AllocateSession(conn);
@@ -78,3 +79,10 @@ FIXSIM_API void FIXSIM_CALL FixSim_ClearJournal(void);
 FIXSIM_API int FIXSIM_CALL FixSim_OpenSessions(void);
 // Calls of one entry point ("Fix_Run") since the journal was last cleared.
 FIXSIM_API int FIXSIM_CALL FixSim_CallCount(const char* fixFunctionName);
+// The counter's clock, which times reply delays, Fix_IsReplyed waits and Fix_Run latency.
+// on = 1 stops it at its current time, from where only FixSim_AdvanceClock moves it; on = 0
+// lets it run on with the real time from there. Returns 1 when it was manual before.
+FIXSIM_API int FIXSIM_CALL FixSim_SetManualClock(int on);
+// Moves the manual clock ms milliseconds on and wakes the calls waiting for it; 1 = moved,
+// 0 = refused (the clock is not manual, or ms is negative).
+FIXSIM_API int FIXSIM_CALL FixSim_AdvanceClock(int ms);

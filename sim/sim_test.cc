@@ -1,13 +1,17 @@
 // Drives the built stand-in through its exports, loaded by path like the library loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +33,7 @@ using zelk::platform::DynLib;
   X(Fix_AsyncRun) X(Fix_IsReplyed) X(Fix_GetCode) X(Fix_GetErrMsg) X(Fix_GetCount)            \
   X(Fix_GetItem) X(Fix_GetLong) X(Fix_GetDouble) X(Fix_GetToken) X(FixSim_LoadScenario)      \
   X(FixSim_LoadScenarioText) X(FixSim_Journal) X(FixSim_ClearJournal) X(FixSim_OpenSessions) \
-  X(FixSim_CallCount)
+  X(FixSim_CallCount) X(FixSim_SetManualClock) X(FixSim_AdvanceClock)
 // clang-format on
 
 // The entry points of one loaded copy of the stand-in.
@@ -120,7 +124,10 @@ class SimTest : public ::testing::Test {
     sim_.FixSim_ClearJournal();
     openBefore_ = sim_.FixSim_OpenSessions();
   }
-  void TearDown() override { sim_.Fix_Close(conn_); }
+  void TearDown() override {
+    sim_.Fix_Close(conn_);
+    sim_.FixSim_SetManualClock(0);
+  }
 
   // A session after a 610301 login with the given fields; code is the counter's answer.
   uint32_t Login(const std::string& account, const std::string& password, int accountField = 605,
@@ -146,6 +153,12 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(1, sim_.Fix_CreateReq(s, function));
     if (token) sim_.Fix_SetToken(s, token);
     sim_.Fix_Run(s);
+    return s;
+  }
+  uint32_t SendFunction(int function) {
+    uint32_t s = sim_.Fix_AllocateSession(conn_);
+    EXPECT_EQ(1, sim_.Fix_CreateReq(s, function));
+    EXPECT_EQ(1, sim_.Fix_AsyncRun(s));
     return s;
   }
 
@@ -416,6 +429,179 @@ TEST_F(SimTest, AsyncReplyShowsOnlyAfterItsDelay) {
   sim_.Fix_ReleaseSession(s);
 }
 
+TEST_F(SimTest, ManualClockDecidesWhenRepliesShow) {
+  EXPECT_EQ(0, sim_.FixSim_AdvanceClock(10));  // refused on the real clock
+  ASSERT_EQ(0, sim_.FixSim_SetManualClock(1));
+  EXPECT_EQ(0, sim_.FixSim_AdvanceClock(-1));
+
+  uint32_t late = SendFunction(410416);  // reply_delay 500
+  uint32_t never = SendFunction(410420);
+  EXPECT_EQ(1, sim_.FixSim_AdvanceClock(499));
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(late, 0));
+  EXPECT_EQ(0, sim_.Fix_GetCount(late));
+  EXPECT_EQ(1, sim_.FixSim_AdvanceClock(1));
+  EXPECT_EQ(1, sim_.Fix_IsReplyed(late, 0));
+  EXPECT_EQ("late", sim_.Item(late, 1, 0));
+  EXPECT_EQ(1, sim_.FixSim_AdvanceClock(3600 * 1000));
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(never, 0));
+
+  // A waiting Fix_IsReplyed wakes when the clock reaches the reply, however long it is asked
+  // to wait.
+  uint32_t waited = SendFunction(410416);
+  int result = -1;
+  std::thread waiter([&] { result = sim_.Fix_IsReplyed(waited, 24 * 3600 * 1000); });
+  sim_.FixSim_AdvanceClock(500);
+  waiter.join();
+  EXPECT_EQ(1, result);
+
+  // Back on the real clock, a manual reply still pending stays due at its own time.
+  uint32_t pending = SendFunction(410416);
+  EXPECT_EQ(1, sim_.FixSim_SetManualClock(0));
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(pending, 0));
+  EXPECT_EQ(1, sim_.Fix_IsReplyed(pending, 10000));
+
+  for (uint32_t s : {late, never, waited, pending}) sim_.Fix_ReleaseSession(s);
+  EXPECT_NE(std::string::npos, sim_.Journal().find("FixSim_AdvanceClock(499) -> 1\n"));
+}
+
+TEST_F(SimTest, LatencyWaitsWithoutHoldingUpOtherThreads) {
+  ASSERT_EQ(0, sim_.FixSim_SetManualClock(1));
+  std::atomic<bool> returned{false};
+  std::string got;
+  std::thread slow([&] {
+    uint32_t s = RunFunction(410417);  // latency 200 on the manual clock
+    returned = true;
+    got = sim_.Item(s, 1, 0);
+    sim_.Fix_ReleaseSession(s);
+  });
+  while (sim_.FixSim_CallCount("Fix_Run") == 0) std::this_thread::yield();
+
+  // Fix_Run is under way on the other thread and waits for the clock; this thread's calls
+  // go through meanwhile.
+  uint32_t s = RunFunction(410412);
+  EXPECT_EQ(100, sim_.Fix_GetCount(s));
+  sim_.Fix_ReleaseSession(s);
+  EXPECT_FALSE(returned);
+  sim_.FixSim_AdvanceClock(199);
+  EXPECT_FALSE(returned);
+  sim_.FixSim_AdvanceClock(1);
+  slow.join();
+  EXPECT_EQ("slow", got);
+}
+
+TEST_F(SimTest, PendingReplyShowsTheScenarioCodeUntilItIsIn) {
+  ASSERT_EQ(0, sim_.FixSim_SetManualClock(1));
+  uint32_t s = SendFunction(410421);
+  EXPECT_EQ(0, sim_.Fix_IsReplyed(s, 0));
+  EXPECT_EQ(-5, sim_.Fix_GetCode(s));
+  EXPECT_EQ("busy, try later", sim_.ErrMsg(s));
+  sim_.FixSim_AdvanceClock(100);
+  EXPECT_EQ(1, sim_.Fix_IsReplyed(s, 0));
+  EXPECT_EQ(-12, sim_.Fix_GetCode(s));
+  EXPECT_EQ("insufficient funds", sim_.ErrMsg(s));
+  EXPECT_EQ(0, sim_.Fix_GetCount(s));
+  sim_.Fix_ReleaseSession(s);
+
+  // Without pending_code a pending session shows success and no text.
+  s = SendFunction(410416);
+  EXPECT_EQ(0, sim_.Fix_GetCode(s));
+  EXPECT_EQ("", sim_.ErrMsg(s));
+  sim_.Fix_ReleaseSession(s);
+}
+
+TEST_F(SimTest, ReplyDelaysOfARangeStayInsideItAndRepeatWithTheSeed) {
+  ASSERT_EQ(0, sim_.FixSim_SetManualClock(1));
+  auto delays = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 40; ++i) {
+      uint32_t s = SendFunction(410422);
+      int waited = 0;
+      while (!sim_.Fix_IsReplyed(s, 0) && waited <= 60) {
+        sim_.FixSim_AdvanceClock(1);
+        ++waited;
+      }
+      out.push_back(waited);
+      sim_.Fix_ReleaseSession(s);
+    }
+    return out;
+  };
+  const std::vector<int> first = delays();
+  for (int d : first) {
+    EXPECT_GE(d, 10);
+    EXPECT_LE(d, 50);
+  }
+  EXPECT_NE(std::count(first.begin(), first.end(), first[0]), 40) << "all delays alike";
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario((BinFolder() + "sim_test.scenario").c_str()));
+  EXPECT_EQ(first, delays());
+  const std::string journal = sim_.Journal();
+  EXPECT_NE(std::string::npos, journal.find(" reply=" + std::to_string(first[0]) + "ms\n"));
+}
+
+TEST_F(SimTest, SubmittersAndOnePollerShareTheCounter) {
+  const std::string token = LoginToken();
+  std::mutex mu;
+  std::deque<std::pair<uint32_t, std::string>> sent;  // guarded by mu
+  std::atomic<int> submitting{4};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        const std::string mine = std::to_string(t) + "-" + std::to_string(i);
+        uint32_t s = sim_.Fix_AllocateSession(conn_);
+        sim_.Fix_CreateReq(s, 410423);
+        sim_.Fix_SetString(s, 9101, mine.c_str());
+        sim_.Fix_SetToken(s, token.c_str());
+        if (!sim_.Fix_AsyncRun(s)) ++wrong;
+        std::lock_guard<std::mutex> lock(mu);
+        sent.emplace_back(s, mine);
+      }
+      --submitting;
+    });
+  }
+  threads.emplace_back([&] {  // synchronous calls with latency meanwhile
+    for (int i = 0; i < 20; ++i) {
+      uint32_t s = RunFunction(410424);
+      if (sim_.Item(s, 1, 0) != "quick") ++wrong;
+      sim_.Fix_ReleaseSession(s);
+    }
+  });
+  std::vector<std::pair<uint32_t, std::string>> outstanding;
+  for (bool more = true; more;) {
+    {
+      const bool last = submitting == 0;  // read before taking what the submitters sent
+      std::lock_guard<std::mutex> lock(mu);
+      outstanding.insert(outstanding.end(), sent.begin(), sent.end());
+      sent.clear();
+      more = !last || !outstanding.empty();
+    }
+    for (size_t i = outstanding.size(); i-- > 0;) {
+      const uint32_t s = outstanding[i].first;
+      if (!sim_.Fix_IsReplyed(s, 0)) continue;
+      if (sim_.Fix_GetCode(s) != 0 || sim_.Item(s, 9101, 0, 64) != outstanding[i].second) ++wrong;
+      sim_.Fix_ReleaseSession(s);
+      outstanding.erase(outstanding.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(0, wrong.load());
+  EXPECT_EQ(openBefore_, sim_.FixSim_OpenSessions());
+  EXPECT_EQ(400, sim_.FixSim_CallCount("Fix_AsyncRun"));
+}
+
+TEST_F(SimTest, JournalSwitchedOffKeepsNoTextButCountsEveryCall) {
+  ASSERT_EQ(1, sim_.FixSim_LoadScenarioText("[counter]\njournal = 0\n[function 410414]\n"));
+  sim_.FixSim_ClearJournal();
+  uint32_t s = RunFunction(410414);
+  sim_.Fix_GetCount(s);
+  sim_.Fix_ReleaseSession(s);
+  EXPECT_EQ(0, sim_.FixSim_Journal(nullptr, 0));
+  EXPECT_EQ(1, sim_.FixSim_CallCount("Fix_AllocateSession"));
+  EXPECT_EQ(1, sim_.FixSim_CallCount("Fix_Run"));
+  EXPECT_EQ(1, sim_.FixSim_CallCount("Fix_ReleaseSession"));
+}
+
 TEST_F(SimTest, ConnectRefusesListedAddressesAndClosedConnectionsGiveNoSession) {
   EXPECT_EQ(0u, sim_.Fix_Connect("10.9.9.9@9100/tcp", "user", "pwd", 30));
   EXPECT_EQ(-5, sim_.Fix_GetCode(0));
@@ -479,6 +665,9 @@ TEST_F(SimTest, RejectsAMalformedScenarioAndKeepsTheOldOne) {
       {"[function 1]\nrow = 1=${nope}", "unknown placeholder ${nope}"},
       {"[function 1]\nrow = 1=${9101", "unclosed ${"},
       {"[function 1]\nrows = 5", "rows without template"},
+      {"[function 1]\nreply_delay = 50..10", "reply_delay wants MIN..MAX"},
+      {"[function 1]\nreply_delay = -1..10", "reply_delay wants MIN..MAX"},
+      {"[counter]\nseed = -1", "seed wants a number"},
       {"[nothing]", "unknown section"},
   };
   for (const Case& c : cases) {
