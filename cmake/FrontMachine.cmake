@@ -1,7 +1,8 @@
 # A front machine to try the library with: ${CMAKE_BINARY_DIR}/front holds zelk-host (the host
-# executable), the library, the counter stand-in, the C++ runtime on Windows, and the example
-# mapping file, settings, scenario and request file of front/. The library reads its files
-# from there and logs to front/frontlogs.
+# executable), the library, the counter stand-in, the host message library stand-in that the
+# library imports, the C++ runtime on Windows, and the example mapping file, settings, scenario
+# and request file of front/. The library reads its files from there and logs to
+# front/frontlogs.
 set(ZELK_FRONT_DIR ${CMAKE_BINARY_DIR}/front)
 set(ZELK_FRONT_FILES
   ${CMAKE_SOURCE_DIR}/front/i_zelk_asyn.KWFront
@@ -9,10 +10,7 @@ set(ZELK_FRONT_FILES
   ${CMAKE_SOURCE_DIR}/front/FixApi.scenario
   ${CMAKE_SOURCE_DIR}/front/demo.requests)
 
-set(ZELK_FRONT_RUNTIME "")
-if(TARGET r9sdk)  # the host message library's stand-in, once the library imports it
-  list(APPEND ZELK_FRONT_RUNTIME $<TARGET_FILE:r9sdk>)
-endif()
+set(ZELK_FRONT_RUNTIME $<TARGET_FILE:r9sdk>)
 if(WIN32)
   foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
     list(APPEND ZELK_FRONT_RUNTIME ${CMAKE_BINARY_DIR}/bin/${dll})
@@ -27,10 +25,7 @@ add_custom_target(front_machine ALL
   DEPENDS ${ZELK_FRONT_FILES}
   COMMENT "Front machine in ${ZELK_FRONT_DIR}"
   VERBATIM)
-add_dependencies(front_machine zelk-host i_zelk_asyn FixApi)
-if(TARGET r9sdk)
-  add_dependencies(front_machine r9sdk)
-endif()
+add_dependencies(front_machine zelk-host i_zelk_asyn FixApi r9sdk)
 
 if(NOT ZELK_FUZZ)
   set(_zelk_runner "")
