@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ini_file.h"
 #include "platform/platform.h"
 #include "sim/sim_api.h"
 
@@ -775,6 +776,50 @@ TEST_F(SimTest, FindsTheScenarioThroughTheEnvironmentThenBesideTheLibrary) {
   EXPECT_EQ(-1, other.Fix_GetCode(s));
   other.Fix_ReleaseSession(s);
   copy.Close();
+}
+
+// Front function 716 of the example front machine: what the mapping fetches from 631007 and
+// 631005, the example counter answers, and its answer rules read only the combined answer's
+// columns.
+TEST_F(SimTest, ExampleCounterAnswersWhatTheExampleMappingOf716Reads) {
+  const std::string front = ZELK_FRONT_EXAMPLES;
+  const zelk::IniFile mapping = zelk::IniFile::Load(front + "i_zelk_asyn.KWFront");
+  ASSERT_TRUE(mapping.Exists());
+  EXPECT_EQ("631007", mapping.ReadString("FunctionNo", "716", ""));
+  ASSERT_EQ(1, sim_.FixSim_LoadScenario((front + "FixApi.scenario").c_str())) << sim_.Journal();
+  const std::string token = LoginToken("100001", "123456");
+  for (const char* function : {"631007", "631005"}) {
+    SCOPED_TRACE(function);
+    EXPECT_TRUE(mapping.SectionExists(std::string("RequestFields_716_") + function));
+    const auto fields = mapping.ReadSection(std::string("AnswerFieldList_") + function);
+    ASSERT_FALSE(fields.empty());
+    uint32_t s = RunFunction(std::stoi(function), token.c_str());
+    ASSERT_EQ(0, sim_.Fix_GetCode(s)) << sim_.ErrMsg(s);
+    ASSERT_GT(sim_.Fix_GetCount(s), 0);
+    for (int row = 0; row < sim_.Fix_GetCount(s); ++row) {
+      for (const zelk::IniEntry& field : fields) {
+        const int code = std::stoi(field.value.substr(field.value.find('|') + 1));
+        EXPECT_NE("", sim_.Item(s, code, row)) << field.key << " row " << row;
+      }
+    }
+    sim_.Fix_ReleaseSession(s);
+  }
+
+  const std::vector<std::string> combined = {
+      "FID_JYS",  "FID_ZQDM", "FID_ZQMC",  "FID_RZJEBL",    "FID_RQJEBL", "FID_JYZT",
+      "FID_LX",   "FID_ZT",   "FID_XTZT",  "FID_ZQSL",      "FID_WTSL",   "FID_DJSL",
+      "FID_CJSL", "FID_XQBL", "FID_KMCSL", "FID_JYZT631005"};
+  std::vector<std::string> read;
+  for (const zelk::IniEntry& rule : mapping.ReadSection("AnswerFields_716_631007")) {
+    const size_t bar = rule.value.find('|');
+    const std::string column = rule.value.substr(bar + 1, rule.value.find('|', bar + 1) - bar - 1);
+    EXPECT_NE(combined.end(), std::find(combined.begin(), combined.end(), column)) << rule.key;
+    read.push_back(column);
+  }
+  std::sort(read.begin(), read.end());
+  std::vector<std::string> all = combined;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, read) << "every combined column becomes one front column";
 }
 
 TEST_F(SimTest, ManyThreadsUseTheirOwnSessionsAtOnce) {

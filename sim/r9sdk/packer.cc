@@ -113,10 +113,17 @@ int R9SDK_CALL PackedLength(R9Packer* self) {
 
 void R9SDK_CALL ReleasePackedBytes(R9Packer*, void* bytes) { std::free(bytes); }
 
-const R9PackerVtbl kTable = {Common::QueryInterface, Common::AddRef,      Common::Release,
-                             StartPacking,           DeclareColumn,       PutText,
-                             PutInteger,             FinishPacking,       PackedBytes,
-                             PackedLength,           ReleasePackedBytes};
+const R9PackerVtbl kTable = {Common::QueryInterface,
+                             Common::AddRef,
+                             Common::Release,
+                             StartPacking,
+                             DeclareColumn,
+                             PutText,
+                             PutInteger,
+                             FinishPacking,
+                             PackedBytes,
+                             PackedLength,
+                             ReleasePackedBytes};
 
 Packer::Packer() : R9Packer{&kTable} {}
 

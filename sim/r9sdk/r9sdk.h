@@ -92,8 +92,7 @@ typedef struct R9PackerVtbl {
   void(R9SDK_CALL* StartPacking)(R9Packer* self);
   // 1 = column added; 0 = refused: a null name, or values or FinishPacking came first. The
   // V1 text has no types, so type, width and scale change nothing.
-  int(R9SDK_CALL* DeclareColumn)(R9Packer* self, const char* name, char type, int width,
-                                 int scale);
+  int(R9SDK_CALL* DeclareColumn)(R9Packer* self, const char* name, char type, int width, int scale);
   // The next value, row after row (a null text is an empty value); 1 = written, 0 = refused:
   // no column declared yet, or FinishPacking came first.
   int(R9SDK_CALL* PutText)(R9Packer* self, const char* text);
@@ -104,7 +103,7 @@ typedef struct R9PackerVtbl {
   // A copy of the finished pack (null before FinishPacking), followed by a 0x00 that the
   // length does not count; free it with ReleasePackedBytes. It outlives the packer.
   void*(R9SDK_CALL* PackedBytes)(R9Packer* self);
-  int(R9SDK_CALL* PackedLength)(R9Packer* self);  // 0 before FinishPacking
+  int(R9SDK_CALL* PackedLength)(R9Packer* self);                      // 0 before FinishPacking
   void(R9SDK_CALL* ReleasePackedBytes)(R9Packer* self, void* bytes);  // null is ignored
 } R9PackerVtbl;
 struct R9Packer {

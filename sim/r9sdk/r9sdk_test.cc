@@ -1,5 +1,7 @@
 // Drives the built message library stand-in through its import, as the library will, with
 // messages from the builder and packs compared with the library's own pack writer.
+#include "sim/r9sdk/r9sdk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "pack/pack.h"
 #include "pack/unpack.h"
 #include "sim/r9sdk/message_builder.h"
-#include "sim/r9sdk/r9sdk.h"
 
 namespace zelk::r9sdk {
 namespace {
@@ -81,7 +82,9 @@ TEST(R9sdkPacker, ErrorAnswerIsTheLibrarysOwnByteForByte) {
       {-9990, "应答超时"},
       {-61, ""},
       {-1, "bad"},
-      {2147483647, "a\x01" "b"},  // the library writes a 0x01 inside a text as a blank
+      {2147483647,
+       "a\x01"
+       "b"},  // the library writes a 0x01 inside a text as a blank
       {-61, std::string(5000, 'y')},
   };
   for (const Case& c : cases) {

@@ -19,9 +19,7 @@ struct RefCounted {
     *out = self;
     return 0;
   }
-  static unsigned R9SDK_CALL AddRef(Interface* self) {
-    return ++static_cast<Object*>(self)->refs;
-  }
+  static unsigned R9SDK_CALL AddRef(Interface* self) { return ++static_cast<Object*>(self)->refs; }
   static unsigned R9SDK_CALL Release(Interface* self) {
     Object* object = static_cast<Object*>(self);
     const unsigned left = --object->refs;
