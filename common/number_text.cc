@@ -165,25 +165,72 @@ bool TryRoundHalfEven(double v, int64_t& out) {
   return true;
 }
 
+namespace {
+
+// The significant digits and decimal exponent of a finite, non-zero v.
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+// v with `count` significant digits, rounded to nearest, an exact tie to the even digit.
+DecimalDigits Scientific(double v, int count) {
+  // 767 significant digits hold the exact value of every double.
+  char buf[800];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, count - 1);
+  DecimalDigits d;
+  const char* p = buf;
+  d.negative = *p == '-';
+  if (d.negative) ++p;
+  for (; p < r.ptr && *p != 'e'; ++p) {
+    if (*p != '.') d.digits += *p;
+  }
+  const char* e = p + 1;
+  if (e < r.ptr && *e == '+') ++e;  // from_chars takes a "-" but no "+"
+  std::from_chars(e, r.ptr, d.exponent);
+  return d;
+}
+
+constexpr int kGeneralDigits = 15;
+constexpr int kExactDigits = 767;
+
+// The general number text rounds an exact tie at its last digit away from zero, where
+// to_chars goes to the even digit; everything else is rounded to nearest by both.
+DecimalDigits GeneralDigits(double v) {
+  // An exact tie reads d..d50 with two more digits; only then is the exact value needed.
+  const DecimalDigits probe = Scientific(v, kGeneralDigits + 2);
+  if (probe.digits[kGeneralDigits] == '5' && probe.digits[kGeneralDigits + 1] == '0') {
+    DecimalDigits exact = Scientific(v, kExactDigits);
+    if (exact.digits[kGeneralDigits] == '5' &&
+        exact.digits.find_first_not_of('0', kGeneralDigits + 1) == std::string::npos) {
+      exact.digits.resize(kGeneralDigits);
+      size_t i = exact.digits.size();
+      while (i > 0 && exact.digits[i - 1] == '9') exact.digits[--i] = '0';
+      if (i > 0) {
+        ++exact.digits[i - 1];
+      } else {
+        exact.digits.insert(0, 1, '1');
+        exact.digits.pop_back();
+        ++exact.exponent;
+      }
+      return exact;
+    }
+  }
+  return Scientific(v, kGeneralDigits);
+}
+
+}  // namespace
+
 std::string FloatToStr(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
   if (v == 0) return "0";
 
-  // d.dddddddddddddde[+-]x: 15 significant digits, correctly rounded on every target.
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  const char* p = buf;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::string digits;
-  for (; p < r.ptr && *p != 'e'; ++p) {
-    if (*p != '.') digits += *p;
-  }
-  int exponent = 0;
-  const char* e = p + 1;
-  if (e < r.ptr && *e == '+') ++e;  // from_chars takes a "-" but no "+"
-  std::from_chars(e, r.ptr, exponent);
+  DecimalDigits d = GeneralDigits(v);
+  const bool negative = d.negative;
+  std::string& digits = d.digits;
+  const int exponent = d.exponent;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   const char sep = Locale().DecimalSeparator;

@@ -35,7 +35,9 @@ double StrToFloatDef(const std::string& s, double def);
 bool TryRoundHalfEven(double v, int64_t& out);
 
 // Shortest text with at most 15 significant digits, no trailing zeros or point, exponent
-// form (1E20, 1.5E-7) with more than 15 integer digits or magnitude below 0.00001.
+// form (1E20, 1.5E-7) with more than 15 integer digits or magnitude below 0.00001. Rounded to
+// nearest; a value exactly halfway goes away from zero (100000000000000.5 gives
+// "100000000000001"), as the counter and the host expect.
 std::string FloatToStr(double v);
 // "%.*f" with the locale's decimal separator.
 std::string FloatToFixed(double v, int precision);

@@ -65,6 +65,30 @@ TEST(FloatToStr, WritesAtMostFifteenSignificantDigitsInGeneralForm) {
   }
 }
 
+// The values below are exact in binary unless said otherwise: a tie is a tie of the double's
+// exact decimal value, not of the literal that was written.
+TEST(FloatToStr, RoundsAnExactTieAtTheFifteenthDigitAwayFromZero) {
+  const FloatTextCase cases[] = {
+      {100000000000000.5, "100000000000001"},
+      {-100000000000000.5, "-100000000000001"},
+      {999999999999998.5, "999999999999999"},
+      {1000000000000005.0, "1.00000000000001E15"},
+      {-1000000000000005.0, "-1.00000000000001E15"},
+      {12345678901234.25, "12345678901234.3"},
+      {-12345678901234.25, "-12345678901234.3"},
+      {0x1p-22, "2.38418579101563E-7"},  // 2.384185791015625E-7
+      {999999999999999.5, "1E15"},       // the carry reaches a new digit
+      {-999999999999999.5, "-1E15"},
+      {100000000000000.515625, "100000000000001"},  // above the tie
+      {0.3000000000000005, "0.3"},                  // 0.30000000000000048849... in binary
+      {0.1000000000000005, "0.100000000000001"},    // 0.10000000000000050515... in binary
+      {1.0000000000000005, "1"},                    // 1.00000000000000044408...
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value), c.text) << "value " << c.value;
+  }
+}
+
 TEST(FloatToStr, UsesTheLocaleDecimalSeparator) {
   LocaleGuard guard;
   Locale().DecimalSeparator = ',';

@@ -46,9 +46,10 @@ class AnswerRules : public ::testing::Test {
  protected:
   AnswerRules()
       : answer({"FID_ALPHA", "FID_BETA", "empty", "padded", "price", "bad", "x", "y", "bs",
-                "entrust_amount", "date", "time", "code", "a", "neg", "m1", "bs_tail"},
+                "entrust_amount", "date", "time", "code", "a", "neg", "m1", "bs_tail", "tie"},
                {{"ABC", "12", "", " x ", "0012.500", "abc", "1", "2.5", "1", "-200", "2024-01-05",
-                 "9:05:07", "12340560", "9", "-9223372036854775808", "-1", "AB"}}),
+                 "9:05:07", "12340560", "9", "-9223372036854775808", "-1", "AB",
+                 "-1000000000000005"}}),
         request({"error_no", "blank", "stock_code", "pos"}, {{"0", "", "600000", "7"}}) {
     AddDict(t.lstDict2KW, "D,ABC", "X");
     AddDict(t.lstDict2KW, "D,fallback", "F");
@@ -103,6 +104,7 @@ TEST_F(AnswerRules, ConvertAnswerFieldValueForms) {
       {Rec("c", "1", "nope", "d", "<SPACE>"), "d"},
       // <FLOAT>: the value as number text.
       {Rec("c", "1", "price", "d", "<FLOAT>"), "12.5"},
+      {Rec("c", "1", "tie", "d", "<FLOAT>"), "-1.00000000000001E15"},
       {Rec("c", "1", "bad", "d", "<FLOAT>"), "d"},
       {Rec("c", "1", "nope", "d", "<FLOAT>"), "d"},
       // <SUM>: absent columns take the item of a2 at the same position.
@@ -136,6 +138,7 @@ TEST_F(AnswerRules, CalcAnswerFieldOperations) {
       {Rec("c", "3", "FID_BETA+#0.5", "d"), "12.5"},
       {Rec("c", "3", "FID_BETA-y", "d"), "9.5"},
       {Rec("c", "3", "#10/#4", "d"), "2.5"},
+      {Rec("c", "3", "#100000000000000+#0.5", "d"), "100000000000001"},  // tie: away from 0
       {Rec("c", "3", "#10<DIV>#4", "d"), "2"},
       {Rec("c", "3", "#10<DIV>#2.5", "d"), "5"},  // 2.5 rounds to 2
       {Rec("c", "3", "#11<DIV>#3.5", "d"), "2"},  // 3.5 rounds to 4

@@ -260,6 +260,8 @@ TEST(EvalArithmetic, ComputesLeftToRightFromFieldsAndLiterals) {
       {"a b", "5"},         // blanks belong to the operand
       {"#x", "0"},
       {"#1E20", "1E20"},
+      {"#100000000000000+#0.5", "100000000000001"},  // an exact tie goes away from zero
+      {"#0-#1000000000000005", "-1.00000000000001E15"},
       {"#2*#3/#4-#1", "0.5"},
       {"a+b*#2", "前置机配置错误:a+b*#2"},
       {"#1-#8^#2", "前置机配置错误:#1-#8^#2"},

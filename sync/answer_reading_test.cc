@@ -66,20 +66,31 @@ Rows Read(const TAnswerFieldList& list, int rows) {
 class AnswerReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    Cells() = {{{1, 0}, "-3"}, {{2, 0}, "12.5"}, {{3, 0}, "  padded  "},
-               {{1, 1}, "4"},  {{2, 1}, "0.25"}, {{3, 1}, "second"},
-               {{1, 2}, "5"},  {{2, 2}, "1e20"}, {{3, 2}, "third"}};
+    Cells() = {{{1, 0}, "-3"},
+               {{2, 0}, "12.5"},
+               {{3, 0}, "  padded  "},
+               {{1, 1}, "4"},
+               {{2, 1}, "0.25"},
+               {{3, 1}, "second"},
+               {{1, 2}, "5"},
+               {{2, 2}, "1e20"},
+               {{3, 2}, "third"},
+               {{1, 3}, "6"},
+               {{2, 3}, "100000000000000.5"},
+               {{3, 3}, "fourth"}};
   }
 };
 
 TEST_F(AnswerReading, ValuesFollowTheKindAndTheCountersRowOrder) {
   // An empty kind text reads as text.
-  Rows r = Read({{"A", "1", "1"}, {"B", "2", "2"}, {"C", "3", "3"}, {"D", "", "3"}}, 3);
+  Rows r = Read({{"A", "1", "1"}, {"B", "2", "2"}, {"C", "3", "3"}, {"D", "", "3"}}, 4);
   EXPECT_EQ(r.names, (std::vector<std::string>{"A", "B", "C", "D"}));
-  ASSERT_EQ(r.values.size(), 3u);
+  ASSERT_EQ(r.values.size(), 4u);
   EXPECT_EQ(r.values[0], (std::vector<std::string>{"-3", "12.5", "  padded  ", "  padded  "}));
   EXPECT_EQ(r.values[1], (std::vector<std::string>{"4", "0.25", "second", "second"}));
   EXPECT_EQ(r.values[2], (std::vector<std::string>{"5", "1E20", "third", "third"}));
+  // A double exactly halfway at its 15th digit rounds away from zero.
+  EXPECT_EQ(r.values[3], (std::vector<std::string>{"6", "100000000000001", "fourth", "fourth"}));
 }
 
 TEST_F(AnswerReading, FieldsThatCannotBeReadTakeTheirKindsDefaultInEveryRow) {
