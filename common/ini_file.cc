@@ -1,6 +1,8 @@
 #include "common/ini_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -11,16 +13,44 @@ namespace zelk {
 
 namespace {
 
+constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string TrimBlanks(const std::string& s, size_t b, size_t e) {
+bool IsGbkLead(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x81 && u <= 0xFE;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
 // Names are looked up by their case-folded form.
-std::string NameKey(const std::string& name) { return UpperCase(TrimBlanks(name, 0, name.size())); }
+std::string NameKey(const std::string& name) { return UpperCase(TrimBlanks(name)); }
+
+// Equal but for the case of ASCII letters outside two-byte GBK characters, as UpperCase
+// folds them.
+bool SameName(const char* a, const std::string& b, size_t n) {
+  if (b.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (IsGbkLead(a[i])) {
+      if (a[i] != b[i] || (i + 1 < n && a[i + 1] != b[i + 1])) return false;
+      ++i;
+      continue;
+    }
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -32,52 +62,89 @@ IniFile IniFile::Load(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return IniFile();
   std::string text;
+  // Read straight into a string of the file's size: a large file is held once.
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(f.get());
+    if (size > 0) text.reserve(std::min(static_cast<size_t>(size), kMaxText) + 1);
+    std::rewind(f.get());
+  }
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-  return FromText(text);
+  while (text.size() < kMaxText && (n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+    text.append(buf, std::min(n, kMaxText - text.size()));
+  }
+  return FromText(std::move(text));
 }
 
-IniFile IniFile::FromText(const std::string& text) {
+IniFile IniFile::FromText(std::string text) {
   IniFile ini;
   ini.exists_ = true;
+  ini.text_ = std::move(text);
+  if (ini.text_.size() > kMaxText) ini.text_.resize(kMaxText);
+  ini.Parse();
+  return ini;
+}
+
+void IniFile::Parse() {
+  const std::string& t = text_;
+  const size_t n = t.size();
+  {
+    size_t lf = 0, cr = 0;
+    for (char c : t) {
+      lf += c == '\n';
+      cr += c == '\r';
+    }
+    entries_.reserve(std::max(lf, cr) + 1);
+  }
   // Entries before the first header, and those of a repeated section, are unreachable.
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t current = kNone;
-  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (pos < text.size()) {
+  size_t pos = t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos < n) {
     // A line ends at LF, CR LF, or a lone CR.
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = TrimBlanks(text, pos, end);
+    size_t end = pos;
+    while (end < n && t[end] != '\n' && t[end] != '\r') ++end;
+    size_t b = pos;
+    size_t e = end;
     pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    if (pos < n && t[pos] == '\r') ++pos;
+    if (pos < n && t[pos] == '\n') ++pos;
+    while (b < e && IsBlank(t[b])) ++b;
+    while (e > b && IsBlank(t[e - 1])) --e;
 
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      if (close != std::string::npos) {
-        std::string name = TrimBlanks(line, 1, close);
-        if (ini.index_.emplace(NameKey(name), ini.sections_.size()).second) {
-          current = ini.sections_.size();
-          ini.sections_.push_back(Section{std::move(name), {}, {}});
+    if (b == e || t[b] == ';') continue;
+    if (t[b] == '[') {
+      // Without "]" the line is an ordinary one.
+      size_t close = b + 1;
+      while (close < e && t[close] != ']') ++close;
+      if (close != e) {
+        size_t nb = b + 1;
+        size_t ne = close;
+        while (nb < ne && IsBlank(t[nb])) ++nb;
+        while (ne > nb && IsBlank(t[ne - 1])) --ne;
+        const Span name{static_cast<uint32_t>(nb), static_cast<uint32_t>(ne - nb)};
+        const auto index = static_cast<uint32_t>(sections_.size());
+        if (index_.emplace(UpperCase(Text(name)), index).second) {
+          sections_.push_back(Section{name, static_cast<uint32_t>(entries_.size()), 0});
+          current = index;
         } else {
           current = kNone;
         }
         continue;
       }
-      // Without "]" the line is an ordinary one.
     }
     if (current == kNone) continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    Section& s = ini.sections_[current];
-    IniEntry e{TrimBlanks(line, 0, eq), TrimBlanks(line, eq + 1, line.size())};
-    s.keys.emplace(UpperCase(e.key), s.entries.size());  // keeps the first of duplicate keys
-    s.entries.push_back(std::move(e));
+    size_t eq = b;
+    while (eq < e && t[eq] != '=') ++eq;
+    if (eq == e) continue;
+    size_t ke = eq;
+    while (ke > b && IsBlank(t[ke - 1])) --ke;
+    size_t vb = eq + 1;
+    while (vb < e && IsBlank(t[vb])) ++vb;
+    entries_.push_back(Entry{{static_cast<uint32_t>(b), static_cast<uint32_t>(ke - b)},
+                             {static_cast<uint32_t>(vb), static_cast<uint32_t>(e - vb)}});
+    ++sections_[current].count;
   }
-  return ini;
 }
 
 const IniFile::Section* IniFile::Find(const std::string& section) const {
@@ -85,36 +152,55 @@ const IniFile::Section* IniFile::Find(const std::string& section) const {
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-const IniEntry* IniFile::FindEntry(const std::string& section, const std::string& key) const {
+const IniFile::Entry* IniFile::FindEntry(const std::string& section, const std::string& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return nullptr;
-  const auto it = s->keys.find(NameKey(key));
-  return it == s->keys.end() ? nullptr : &s->entries[it->second];
+  const std::string wanted = TrimBlanks(key);
+  for (uint32_t i = s->first; i < s->first + s->count; ++i) {
+    const Entry& e = entries_[i];
+    if (SameName(text_.data() + e.key.begin, wanted, e.key.size)) return &e;
+  }
+  return nullptr;
 }
+
+std::string IniFile::Unquoted(const Entry& e) const { return Text(e.value); }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-  const IniEntry* e = FindEntry(section, key);
-  return e == nullptr ? def : e->value;
+  const Entry* e = FindEntry(section, key);
+  return e == nullptr ? def : Unquoted(*e);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-  const IniEntry* e = FindEntry(section, key);
+  const Entry* e = FindEntry(section, key);
   int32_t v = 0;
-  return e != nullptr && TryStrToInt(e->value, v) ? v : def;
+  return e != nullptr && TryStrToInt(Unquoted(*e), v) ? v : def;
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-  const IniEntry* e = FindEntry(section, key);
+  const Entry* e = FindEntry(section, key);
   int32_t v = 0;
-  return e != nullptr && TryStrToInt(e->value, v) ? v != 0 : def;
+  return e != nullptr && TryStrToInt(Unquoted(*e), v) ? v != 0 : def;
 }
 
 std::vector<IniEntry> IniFile::ReadSection(const std::string& section) const {
+  std::vector<IniEntry> out;
   const Section* s = Find(section);
-  return s == nullptr ? std::vector<IniEntry>() : s->entries;
+  if (s == nullptr) return out;
+  out.reserve(s->count);
+  for (uint32_t i = s->first; i < s->first + s->count; ++i) {
+    out.push_back(IniEntry{Text(entries_[i].key), Text(entries_[i].value)});
+  }
+  return out;
 }
 
 bool IniFile::SectionExists(const std::string& section) const { return Find(section) != nullptr; }
+
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  names.reserve(sections_.size());
+  for (const Section& s : sections_) names.push_back(Text(s.name));
+  return names;
+}
 
 }  // namespace zelk

@@ -8,6 +8,7 @@
 //   int t = ini.ReadInteger("Set", "ConnOutTime", 30);
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,10 +22,13 @@ struct IniEntry {
 
 class IniFile {
  public:
+  // Files of 4 GiB and more are read up to that size.
   static IniFile Load(const std::string& path);
-  static IniFile FromText(const std::string& text);
+  // The bytes of a file; a UTF-8 byte-order mark is skipped.
+  static IniFile FromText(std::string text);
 
   bool Exists() const { return exists_; }
+  // The value of the first entry of key; def when absent.
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
   // The value read as an integer (decimal, "$" or "0x" hexadecimal, optional sign); def when
@@ -35,19 +39,35 @@ class IniFile {
   // The section's entries in file order (lines without "=" left out); empty when absent.
   std::vector<IniEntry> ReadSection(const std::string& section) const;
   bool SectionExists(const std::string& section) const;
+  // The first spelling of each section name, in file order.
+  std::vector<std::string> SectionNames() const;
 
  private:
-  struct Section {
-    std::string name;
-    std::vector<IniEntry> entries;
-    std::unordered_map<std::string, size_t> keys;  // folded key -> first entry of that key
+  // Pieces of text_: one big file is one string and small records, not many strings.
+  struct Span {
+    uint32_t begin = 0;
+    uint32_t size = 0;
   };
+  struct Entry {
+    Span key;
+    Span value;
+  };
+  struct Section {
+    Span name;
+    uint32_t first = 0;  // entries_[first, first + count)
+    uint32_t count = 0;
+  };
+  void Parse();
+  std::string Text(Span s) const { return text_.substr(s.begin, s.size); }
+  std::string Unquoted(const Entry& e) const;
   const Section* Find(const std::string& section) const;
-  const IniEntry* FindEntry(const std::string& section, const std::string& key) const;
+  const Entry* FindEntry(const std::string& section, const std::string& key) const;
 
   bool exists_ = false;
-  std::vector<Section> sections_;                  // first of each name only
-  std::unordered_map<std::string, size_t> index_;  // folded name -> sections_ index
+  std::string text_;
+  std::vector<Section> sections_;                    // first of each name only
+  std::vector<Entry> entries_;                       // of those sections, in file order
+  std::unordered_map<std::string, uint32_t> index_;  // folded name -> sections_ index
 };
 
 }  // namespace zelk

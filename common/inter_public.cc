@@ -123,14 +123,18 @@ bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
+std::string IniVersionText(const IniFile& ini) {
+  std::string r = ini.ReadString("BaseInfo", "Version", "");
+  if (r.empty()) r = ini.ReadString("busic", "version", "无版本号");
+  return r.empty() ? "无版本号" : r;
+}
+
 std::string GetFileVersionText(const std::string& fileName) {
   if (!platform::FileExists(fileName)) return "无文件";
   std::string r;
   const std::string upper = UpperCase(fileName);
   if (upper.find(".KWFRONT") != std::string::npos || upper.find(".INI") != std::string::npos) {
-    const IniFile ini = IniFile::Load(fileName);
-    r = ini.ReadString("BaseInfo", "Version", "");
-    if (r.empty()) r = ini.ReadString("busic", "version", "无版本号");
+    r = IniVersionText(IniFile::Load(fileName));
   } else {
     r = GetResourceVersion(fileName);
   }

@@ -41,6 +41,9 @@ bool SameText(const std::string& a, const std::string& b);
 
 // "无文件", the ini version keys of a .KWFront/.ini file, or the resource version.
 std::string GetFileVersionText(const std::string& fileName);
+class IniFile;
+// The version keys of a parsed settings or mapping file, or "无版本号".
+std::string IniVersionText(const IniFile& ini);
 // "v" + four numbers of the file version, or "0.0.0.0".
 std::string GetResourceVersion(const std::string& fileName);
 

@@ -83,7 +83,7 @@ void Startup(LibraryContext& c) {
   c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.ExeFolder), logFolder, 100);
   InstallLogWriter(c.log.get());
   c.gateway.settings = LoadSettings(SettingsPath(c.LibraryFolder, c.ExeFolder));
-  c.mappingVersion = GetFileVersionText(c.ExeFolder + "i_zelk_asyn.KWFront");
+  c.mappingVersion = MappingFileVersion(*c.mapping);
   SetLibraryLogLevel(c.gateway.settings.logLevel);
   SetCipherKey(c.gateway.settings.cipherKey);
   WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +

@@ -8,6 +8,7 @@
 #include "common/inter_public.h"
 #include "common/number_text.h"
 #include "log/write_log.h"
+#include "platform/platform.h"
 
 namespace zelk {
 
@@ -80,7 +81,8 @@ std::string CutAnswerField(const std::string& s) { return s.substr(0, kAnswerFie
 
 void LoadMappingFile(MappingTables& t) {
   try {
-    const IniFile ini = IniFile::Load(MappingPath(t));
+    const std::shared_ptr<const IniFile> parsed = t.File.Get(MappingPath(t));
+    const IniFile& ini = *parsed;
     LoadFunctionNo(t, ini);
     LoadDictionary(t.lstDict2GT, ini, "Dict2GT");
     LoadDictionary(t.lstDict2KW, ini, "Dict2KW");
@@ -103,8 +105,9 @@ const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
     if (const TFieldMapList* cached = t.lstFieldList.Get(section)) return cached;
   }
   // The file is read without the lock: a slow disk must not hold up requests of other
-  // functions whose maps are cached already.
-  const std::vector<IniEntry> entries = IniFile::Load(MappingPath(t)).ReadSection(section);
+  // functions whose maps are cached already. Edits made since start-up are seen; an
+  // unchanged file is not parsed again.
+  const std::vector<IniEntry> entries = t.File.Get(MappingPath(t))->ReadSection(section);
   if (entries.empty()) return nullptr;
   auto list = std::make_unique<TFieldMapList>();
   list->reserve(entries.size());
@@ -117,13 +120,19 @@ const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
   return t.lstFieldList.Get(section);
 }
 
+std::string MappingFileVersion(MappingTables& t) {
+  const std::string path = MappingPath(t);
+  const std::shared_ptr<const IniFile> ini = t.File.Get(path);
+  return platform::FileExists(path) ? IniVersionText(*ini) : "无文件";
+}
+
 const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId) {
   ListGuard<TStrOrderList<TAnswerFieldList>> g(t.lstAnswerFieldList);
   if (t.lstAnswerFieldList.Find(counterFuncId)) return t.lstAnswerFieldList.Get(counterFuncId);
 
   std::unique_ptr<TAnswerFieldList> list;
   const std::vector<IniEntry> entries =
-      IniFile::Load(MappingPath(t)).ReadSection("AnswerFieldList_" + counterFuncId);
+      t.File.Get(MappingPath(t))->ReadSection("AnswerFieldList_" + counterFuncId);
   if (!entries.empty()) {
     list = std::make_unique<TAnswerFieldList>();
     list->reserve(entries.size());

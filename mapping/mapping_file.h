@@ -23,4 +23,8 @@ const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
 // "AnswerFieldList_" + counter function id; the result, nullptr included, is remembered.
 const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId);
 
+// The version text of the mapping file as GetFileVersionText tells it, from the parse the
+// tables were read from.
+std::string MappingFileVersion(MappingTables& t);
+
 }  // namespace zelk

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +235,61 @@ TEST(GetFieldList, ReadsAMissingOrEmptySectionAgainOnEveryCall) {
   const TFieldMapList* now = GetFieldList(*t, 401, "800003", false);
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->size(), 1u);
+}
+
+// Sections read on first use come from the last parse of the file while its size and time
+// stay as they were; an edit that changes either is seen by the next first-use read.
+TEST(GetFieldList, ParsesTheFileAgainOnlyWhenItsSizeOrTimeChanged) {
+  namespace fs = std::filesystem;
+  // Sections 1_2 to 1_4 and AnswerFieldList_7 each hold one field named n.
+  auto text = [](const std::string& n) {
+    std::string s = "[RequestFields_1_1]\nFID_A|1|3=a||||\n[AnswerFieldList_7]\n" + n + "=3|1\n";
+    for (const char* id : {"2", "3", "4"})
+      s += "[RequestFields_1_" + std::string(id) + "]\n" + n + "|1|3=x||||\n";
+    return s;
+  };
+  MappingText file(text("FID_B"));
+  // Whole seconds: the Windows runtime sets file times to the second.
+  const fs::file_time_type old =
+      std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file.Path())) -
+      std::chrono::hours(1);
+  fs::last_write_time(file.Path(), old);
+  auto t = file.Load();
+  ASSERT_NE(GetFieldList(*t, 1, "1", false), nullptr);
+
+  // Rewritten with the same size and time: what the last parse saw is served.
+  file.Write(text("FID_C"));
+  fs::last_write_time(file.Path(), old);
+  ASSERT_NE(GetFieldList(*t, 1, "2", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, 1, "2", false)->front().sFieldName, "FID_B");
+  ASSERT_NE(GetAnswerFieldList(*t, "7"), nullptr);
+  EXPECT_EQ(GetAnswerFieldList(*t, "7")->front().sName, "FID_B");
+
+  // A new time alone, then a new size alone, are seen.
+  file.Write(text("FID_D"));
+  fs::last_write_time(file.Path(), old + std::chrono::seconds(1));
+  ASSERT_NE(GetFieldList(*t, 1, "3", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, 1, "3", false)->front().sFieldName, "FID_D");
+  file.Write(text("FID_EE"));
+  fs::last_write_time(file.Path(), old + std::chrono::seconds(1));
+  ASSERT_NE(GetFieldList(*t, 1, "4", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, 1, "4", false)->front().sFieldName, "FID_EE");
+}
+
+// A file whose time is close to the moment it was parsed may be rewritten within the same
+// tick of the file system's clock, keeping size and time: such a parse is not relied on.
+TEST(GetFieldList, AFileParsedJustAfterItsLastWriteIsParsedAgain) {
+  namespace fs = std::filesystem;
+  MappingText file("[RequestFields_1_1]\nFID_A|1|3=a||||\n[RequestFields_1_2]\nFID_B|1|3=b||||\n");
+  const fs::file_time_type written =
+      std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file.Path()));
+  fs::last_write_time(file.Path(), written);
+  auto t = file.Load();
+  ASSERT_NE(GetFieldList(*t, 1, "1", false), nullptr);
+  file.Write("[RequestFields_1_1]\nFID_A|1|3=a||||\n[RequestFields_1_2]\nFID_C|1|3=c||||\n");
+  fs::last_write_time(file.Path(), written);
+  ASSERT_NE(GetFieldList(*t, 1, "2", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, 1, "2", false)->front().sFieldName, "FID_C");
 }
 
 TEST(GetFieldList, ThreadsMissingTogetherGetOneCompleteList) {

@@ -3,7 +3,7 @@
 // maps and counter answer field lists.
 // Thread-safety: LoadMappingFile runs during start-up, before any request; afterwards the
 // global tables are only read, without locks. GetFieldList and GetAnswerFieldList take the
-// lock of their cache (see mapping_file.h).
+// lock of their cache (see mapping_file.h), and File's lock after it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ini_file_cache.h"
 #include "common/name_value_list.h"
 #include "common/order_list.h"
 
@@ -68,6 +69,10 @@ struct MappingTables {
   // remembered miss is stored as an entry without data (nullptr).
   TStrOrderList<TFieldMapList> lstFieldList;
   TStrOrderList<TAnswerFieldList> lstAnswerFieldList;
+
+  // The mapping file as last parsed; cache misses read their sections from it, and it is
+  // parsed again when the file has changed (see ini_file_cache.h).
+  IniFileCache File;
 };
 
 // For the start-up log: the mapping file's path and, in parentheses, the entries each table

@@ -69,6 +69,23 @@ bool DirExists(const std::string& path);
 bool CreateDirs(const std::string& path);  // with missing parents; true when it exists after
 bool RenameFile(const std::string& from, const std::string& to);
 int64_t FileSize(const std::string& path);  // -1 when it cannot be read
+
+// What tells one state of a file from another without reading it. Two stamps of a file
+// that was rewritten may still be equal: same size, and a write time within the same tick
+// of the file system's clock (see WallClockNs).
+struct FileStamp {
+  bool exists = false;
+  int64_t size = 0;
+  int64_t writeTimeNs = 0;  // last write, nanoseconds since 1970 (as fine as the disk keeps it)
+  uint64_t id = 0;          // the file itself (inode, file index): a file put in its place differs
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && size == o.size && writeTimeNs == o.writeTimeNs && id == o.id;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::string& path);
+// The system clock that write times are taken from, nanoseconds since 1970.
+int64_t WallClockNs();
 // Opens for appending, creating it when missing, with reading and writing allowed to others.
 std::FILE* OpenAppendShared(const std::string& path);
 

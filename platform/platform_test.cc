@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/thread.h"
 
@@ -45,6 +49,46 @@ TEST(Files, CreateDirsMakesParentsAndFailsUnderARegularFile) {
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(FileExists(moved));
   EXPECT_EQ(FileSize(root + "missing"), -1);
+}
+
+TEST(Files, StampTellsSizeWriteTimeAndTheFileItself) {
+  namespace fs = std::filesystem;
+  const std::string root = TempDir();
+  const std::string path = root + "stamped.txt";
+  const std::string other = root + "stamped_other.txt";
+  auto write = [](const std::string& p, const char* text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  };
+  write(path, "abc");
+  // Whole seconds: the Windows runtime sets file times to the second.
+  const fs::file_time_type time =
+      std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path)) - std::chrono::seconds(5);
+  fs::last_write_time(path, time);
+  const FileStamp first = StampOf(path);
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(first.size, 3);
+  // The write time is on the clock WallClockNs reads.
+  EXPECT_LT(std::llabs(WallClockNs() - first.writeTimeNs), 60LL * 1000000000);
+  EXPECT_EQ(StampOf(path), first);
+
+  write(path, "xyz");
+  fs::last_write_time(path, time);
+  EXPECT_EQ(StampOf(path), first);  // what a stamp cannot tell apart
+  fs::last_write_time(path, time + std::chrono::seconds(2));
+  EXPECT_EQ(StampOf(path).writeTimeNs, first.writeTimeNs + 2000000000LL);
+
+  // Another file put in its place, with size and time kept.
+  write(other, "abc");
+  fs::last_write_time(other, time);
+  std::remove(path.c_str());
+  ASSERT_TRUE(RenameFile(other, path));
+  const FileStamp replaced = StampOf(path);
+  EXPECT_EQ(replaced.size, first.size);
+  EXPECT_EQ(replaced.writeTimeNs, first.writeTimeNs);
+  EXPECT_NE(replaced.id, first.id);
+
+  EXPECT_FALSE(StampOf(root + "missing").exists);
+  EXPECT_FALSE(StampOf(root).exists);  // a folder is no file
 }
 
 TEST(Files, MissingLibraryFailsToOpenAndHasNoVersion) {

@@ -133,6 +133,40 @@ int64_t FileSize(const std::string& path) {
   return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
+namespace {
+// FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970-01-01.
+int64_t FileTimeToUnixNs(const FILETIME& ft) {
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  return (static_cast<int64_t>(u.QuadPart) - 116444736000000000LL) * 100;
+}
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  // Opened for no access at all, so writers and deleters are not in its way.
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return s;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    s.exists = true;
+    s.size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    s.writeTimeNs = FileTimeToUnixNs(info.ftLastWriteTime);
+    s.id = (static_cast<uint64_t>(info.dwVolumeSerialNumber) << 40) ^
+           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) ^ info.nFileIndexLow;
+  }
+  CloseHandle(h);
+  return s;
+}
+
+int64_t WallClockNs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return FileTimeToUnixNs(ft);
+}
+
 std::FILE* OpenAppendShared(const std::string& path) {
   return _fsopen(path.c_str(), "ab", _SH_DENYNO);
 }
