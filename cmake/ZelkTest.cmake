@@ -39,7 +39,8 @@ function(zelk_test name)
 endfunction()
 
 # One subsystem folder: every *.cc but the tests goes into zelk_core; the folder's
-# *_test.cc files make one test binary named after the folder.
+# *_test.cc files make one test binary named after the folder (*_win_test.cc only for
+# Windows, *_posix_test.cc only for Linux).
 function(zelk_subsystem)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
@@ -47,6 +48,11 @@ function(zelk_subsystem)
   set(sources ${all})
   if(tests)
     list(REMOVE_ITEM sources ${tests})
+  endif()
+  if(WIN32)
+    list(FILTER tests EXCLUDE REGEX "_posix_test\\.cc$")
+  else()
+    list(FILTER tests EXCLUDE REGEX "_win_test\\.cc$")
   endif()
   cmake_parse_arguments(S "" "" "EXCLUDE;TEST_LIBS" ${ARGN})
   foreach(x ${S_EXCLUDE})

@@ -8,6 +8,7 @@
 
 #include "common/inter_public.h"
 #include "common/number_text.h"
+#include "platform/text_codec.h"
 
 namespace zelk {
 
@@ -15,7 +16,13 @@ namespace {
 
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Ctrl-Z too: old editors end a text file with it.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+// A line without "=" is a key without a value.
+constexpr uint32_t kNoValue = std::numeric_limits<uint32_t>::max();
 
 bool IsGbkLead(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -52,6 +59,57 @@ bool SameName(const char* a, const std::string& b, size_t n) {
   return true;
 }
 
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 after its byte-order mark; a lone surrogate becomes U+FFFD, an odd last byte is
+// dropped.
+std::string Utf16ToUtf8(const std::string& text, size_t from, bool bigEndian) {
+  auto unit = [&](size_t i) -> uint32_t {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(text[i + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = from; i + 1 < text.size(); i += 2) {
+    uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size()) {
+      const uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+  }
+  return out;
+}
+
+// A file saved as Unicode text says so with its byte-order mark; the rest of the system
+// reads GBK.
+std::string DecodeMarkedText(std::string text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return platform::Utf8ToGbk(text.substr(3));
+  if (text.compare(0, 2, "\xFF\xFE") == 0) return platform::Utf8ToGbk(Utf16ToUtf8(text, 2, false));
+  if (text.compare(0, 2, "\xFE\xFF") == 0) return platform::Utf8ToGbk(Utf16ToUtf8(text, 2, true));
+  return text;
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -79,7 +137,7 @@ IniFile IniFile::Load(const std::string& path) {
 IniFile IniFile::FromText(std::string text) {
   IniFile ini;
   ini.exists_ = true;
-  ini.text_ = std::move(text);
+  ini.text_ = DecodeMarkedText(std::move(text));
   if (ini.text_.size() > kMaxText) ini.text_.resize(kMaxText);
   ini.Parse();
   return ini;
@@ -99,7 +157,7 @@ void IniFile::Parse() {
   // Entries before the first header, and those of a repeated section, are unreachable.
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t current = kNone;
-  size_t pos = t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t pos = 0;
   while (pos < n) {
     // A line ends at LF, CR LF, or a lone CR.
     size_t end = pos;
@@ -114,9 +172,16 @@ void IniFile::Parse() {
 
     if (b == e || t[b] == ';') continue;
     if (t[b] == '[') {
-      // Without "]" the line is an ordinary one.
-      size_t close = b + 1;
-      while (close < e && t[close] != ']') ++close;
+      // The name runs to the last "]" of the line; without one the line is an ordinary one.
+      // The second byte of a GBK character is no bracket.
+      size_t close = e;
+      for (size_t i = b + 1; i < e; ++i) {
+        if (IsGbkLead(t[i])) {
+          ++i;
+        } else if (t[i] == ']') {
+          close = i;
+        }
+      }
       if (close != e) {
         size_t nb = b + 1;
         size_t ne = close;
@@ -136,7 +201,12 @@ void IniFile::Parse() {
     if (current == kNone) continue;
     size_t eq = b;
     while (eq < e && t[eq] != '=') ++eq;
-    if (eq == e) continue;
+    if (eq == e) {
+      entries_.push_back(Entry{{static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)},
+                               {static_cast<uint32_t>(e), kNoValue}});
+      ++sections_[current].count;
+      continue;
+    }
     size_t ke = eq;
     while (ke > b && IsBlank(t[ke - 1])) --ke;
     size_t vb = eq + 1;
@@ -163,24 +233,30 @@ const IniFile::Entry* IniFile::FindEntry(const std::string& section, const std::
   return nullptr;
 }
 
-std::string IniFile::Unquoted(const Entry& e) const { return Text(e.value); }
+std::string IniFile::Unquoted(const Entry& e) const {
+  Span v = e.value;
+  const char q = v.size >= 2 ? text_[v.begin] : '\0';
+  if ((q == '"' || q == '\'') && text_[v.begin + v.size - 1] == q) v = {v.begin + 1, v.size - 2};
+  return Text(v);
+}
 
+// A key without a value reads as absent, and hides later lines of the same key.
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
   const Entry* e = FindEntry(section, key);
-  return e == nullptr ? def : Unquoted(*e);
+  return e == nullptr || e->value.size == kNoValue ? def : Unquoted(*e);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
   const Entry* e = FindEntry(section, key);
   int32_t v = 0;
-  return e != nullptr && TryStrToInt(Unquoted(*e), v) ? v : def;
+  return e != nullptr && e->value.size != kNoValue && TryStrToInt(Unquoted(*e), v) ? v : def;
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
   const Entry* e = FindEntry(section, key);
   int32_t v = 0;
-  return e != nullptr && TryStrToInt(Unquoted(*e), v) ? v != 0 : def;
+  return e != nullptr && e->value.size != kNoValue && TryStrToInt(Unquoted(*e), v) ? v != 0 : def;
 }
 
 std::vector<IniEntry> IniFile::ReadSection(const std::string& section) const {
@@ -189,7 +265,8 @@ std::vector<IniEntry> IniFile::ReadSection(const std::string& section) const {
   if (s == nullptr) return out;
   out.reserve(s->count);
   for (uint32_t i = s->first; i < s->first + s->count; ++i) {
-    out.push_back(IniEntry{Text(entries_[i].key), Text(entries_[i].value)});
+    const Entry& e = entries_[i];
+    if (e.value.size != kNoValue) out.push_back(IniEntry{Text(e.key), Text(e.value)});
   }
   return out;
 }

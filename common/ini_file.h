@@ -1,7 +1,9 @@
-// Profile (ini) files read with the Windows semantics the system relies on: section and key
-// names matched ignoring ASCII case, blanks around keys and values dropped, a key ending at
-// its first "=", lines starting with ";" ignored, the first of duplicate sections or keys
-// winning. The file is read once into memory; a missing file reads as empty.
+// Profile (ini) files read as the Windows profile functions read them: section and key names
+// matched ignoring ASCII case, blanks around names and values dropped, a key ending at its
+// first "=", lines starting with ";" ignored, the first of repeated sections or keys winning,
+// one pair of quotes taken off a value that is looked up by key. The README lists where this
+// reader departs from them and why. The file is read once into memory; a missing file reads
+// as empty.
 // Thread-safety: immutable after Load; const members may run on any thread.
 //
 //   IniFile ini = IniFile::Load(folder + "zelkasyn.ini");
@@ -17,18 +19,20 @@ namespace zelk {
 
 struct IniEntry {
   std::string key;    // trimmed
-  std::string value;  // everything after the first "=", trimmed
+  std::string value;  // everything after the first "=", trimmed, quotes kept
 };
 
 class IniFile {
  public:
   // Files of 4 GiB and more are read up to that size.
   static IniFile Load(const std::string& path);
-  // The bytes of a file; a UTF-8 byte-order mark is skipped.
+  // The bytes of a file. A byte-order mark makes the rest UTF-8 (EF BB BF) or UTF-16 (FF FE,
+  // FE FF) text, which is turned into GBK; characters GBK lacks become "?".
   static IniFile FromText(std::string text);
 
   bool Exists() const { return exists_; }
-  // The value of the first entry of key; def when absent.
+  // The first entry of key, with one pair of matching quotes ("..." or '...') around the value
+  // taken off; def when absent or when the first line of key has no "=".
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
   // The value read as an integer (decimal, "$" or "0x" hexadecimal, optional sign); def when
@@ -36,7 +40,8 @@ class IniFile {
   int ReadInteger(const std::string& section, const std::string& key, int def) const;
   // An integer: 0 false, any other number true; def when absent or not a number.
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
-  // The section's entries in file order (lines without "=" left out); empty when absent.
+  // The section's entries as written, in file order (lines without "=" left out); empty when
+  // absent.
   std::vector<IniEntry> ReadSection(const std::string& section) const;
   bool SectionExists(const std::string& section) const;
   // The first spelling of each section name, in file order.

@@ -30,7 +30,8 @@ std::shared_ptr<const IniFile> IniFileCache::Get(const std::string& path) {
   // parses again rather than trusting content newer than its stamp.
   ini_ = std::make_shared<const IniFile>(IniFile::Load(path));
   // A file there but unreadable is tried again on the next call.
-  trusted_ = stamp.exists == ini_->Exists() && (!stamp.exists || stamp.writeTimeNs < now - kSettleNs);
+  trusted_ =
+      stamp.exists == ini_->Exists() && (!stamp.exists || stamp.writeTimeNs < now - kSettleNs);
   ++parses_;
   return ini_;
 }

@@ -58,7 +58,8 @@ TEST_F(IniFileCacheTest, AFileAppearingOrGoingIsSeen) {
 
 TEST_F(IniFileCacheTest, AParseRightAfterTheLastWriteIsNotReliedOn) {
   dir_.Write("a.ini", "[S]\nk=1\n");  // written just now
-  const fs::file_time_type now = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path_));
+  const fs::file_time_type now =
+      std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path_));
   fs::last_write_time(path_, now);
   EXPECT_EQ(Value(), "1");
   // Rewritten within the same second, size kept.

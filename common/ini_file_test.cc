@@ -73,10 +73,15 @@ TEST(IniFileTest, CommentsAndLinesWithoutEqualsAreNoEntries) {
       "   ;k2=indented comment\n"
       "bare line\n"
       "k=1\n"
-      "=no key\n");
+      "=no key\n"
+      "hidden\n"
+      "hidden=2\n");
   const std::vector<IniEntry> entries = ini.ReadSection("A");
-  EXPECT_EQ(Keys(entries), (std::vector<std::string>{"k", ""}));
+  EXPECT_EQ(Keys(entries), (std::vector<std::string>{"k", "", "hidden"}));
   EXPECT_EQ(ini.ReadString("A", "bare line", "<def>"), "<def>");
+  // A line without "=" is a key without a value: it hides later lines of that key.
+  EXPECT_EQ(ini.ReadString("A", "hidden", "<def>"), "<def>");
+  EXPECT_EQ(ini.ReadInteger("A", "hidden", -1), -1);
   EXPECT_EQ(ini.ReadString("A", "; k", "<def>"), "<def>");
   EXPECT_EQ(ini.ReadString("A", "k2", "<def>"), "<def>");
 }
@@ -94,6 +99,76 @@ TEST(IniFileTest, FirstOfDuplicateSectionsAndKeysWins) {
   EXPECT_EQ(ini.ReadString("Dict2GT", "c,1", "<def>"), "<def>");
   const std::vector<IniEntry> entries = ini.ReadSection("DICT2GT");
   EXPECT_EQ(Keys(entries), (std::vector<std::string>{"a,1", "A,1", "b,1"}));
+}
+
+TEST(IniFileTest, LookupsTakeOnePairOfQuotesOffSectionsKeepThem) {
+  const IniFile ini = IniFile::FromText(
+      "[Q]\n"
+      "a=\"x y\"\n"
+      "b=\" padded \"\n"
+      "c=\"unbalanced\n"
+      "d=\"x\"y\"\n"
+      "e='single'\n"
+      "f=\"\"\n"
+      "g=\"\n"
+      "h=  \"q\"  \n"
+      "i=x\"y\"\n"
+      "j=\"mixed'\n"
+      "n=\"45\"\n"
+      "\"k\"=\"v\"\n");
+  struct Case {
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a", "x y"},    {"b", " padded "}, {"c", "\"unbalanced"}, {"d", "x\"y"},
+      {"e", "single"}, {"f", ""},         {"g", "\""},           {"h", "q"},
+      {"i", "x\"y\""}, {"j", "\"mixed'"}, {"\"k\"", "v"},        {"k", "<def>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadString("Q", c.key, "<def>"), c.expected) << c.key;
+  EXPECT_EQ(ini.ReadInteger("Q", "n", 0), 45);
+  const std::vector<IniEntry> entries = ini.ReadSection("Q");
+  ASSERT_EQ(entries.size(), 12u);
+  EXPECT_EQ(entries[0].value, "\"x y\"");
+  EXPECT_EQ(entries[11].key, "\"k\"");
+  EXPECT_EQ(entries[11].value, "\"v\"");
+}
+
+TEST(IniFileTest, ASectionNameRunsToTheLastBracketOfItsLine) {
+  const IniFile ini = IniFile::FromText(
+      "[a]b]\nk=1\n"
+      "[T] trailing\nk=2\n"
+      "[x\x81\x5D]\nk=3\n"  // the second byte of a GBK character is no bracket
+      "[\x81\x5D\nk=4\n");
+  EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"a]b", "T", "x\x81\x5D"}));
+  EXPECT_EQ(ini.ReadString("a]b", "k", ""), "1");
+  EXPECT_FALSE(ini.SectionExists("a"));
+  EXPECT_EQ(ini.ReadString("T", "k", ""), "2");
+  EXPECT_EQ(Keys(ini.ReadSection("x\x81\x5D")), (std::vector<std::string>{"k", "k"}));
+  EXPECT_FALSE(ini.SectionExists("\x81"));
+}
+
+TEST(IniFileTest, UnicodeTextWithAByteOrderMarkIsReadAsGbk) {
+  const std::string gbk = "\xD6\xA4\xC8\xAF";  // the same two characters in each text
+  const std::string utf8 = "\xE8\xAF\x81\xE5\x88\xB8";
+  const std::string utf16le("\xC1\x8B\x38\x52", 4);
+  const std::string utf16be("\x8B\xC1\x52\x38", 4);
+  auto widen = [](const std::string& ascii, bool bigEndian) {
+    std::string w;
+    for (char c : ascii) w += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    return w;
+  };
+  const std::string texts[] = {
+      "\xEF\xBB\xBF[S]\r\nk=" + utf8 + "\r\n",
+      "\xFF\xFE" + widen("[S]\r\nk=", false) + utf16le + widen("\r\n", false),
+      "\xFE\xFF" + widen("[S]\r\nk=", true) + utf16be + widen("\r\n", true),
+      "[S]\r\nk=" + gbk + "\r\n",  // no mark: bytes as they are
+  };
+  for (const auto& t : texts) EXPECT_EQ(IniFile::FromText(t).ReadString("S", "k", ""), gbk) << t;
+  // Characters GBK lacks, and bytes that are no UTF-8, become "?".
+  EXPECT_EQ(
+      IniFile::FromText("\xEF\xBB\xBF[S]\nk=\xF0\x9F\x98\x80|\xFF\n").ReadString("S", "k", ""),
+      "?|?");
 }
 
 TEST(IniFileTest, ReadIntegerAcceptsSignDecimalAndHexWithin32Bits) {
@@ -141,8 +216,9 @@ TEST(IniFileTest, ReadBoolIsAnIntegerZeroFalseOtherTrue) {
 
 TEST(IniFileTest, EveryLineEndingStyleReadsTheSame) {
   const std::string texts[] = {
-      "[S]\nk=v\nj=w\n", "[S]\r\nk=v\r\nj=w\r\n",     "[S]\rk=v\rj=w\r",
-      "[S]\nk=v\r\nj=w", "\xEF\xBB\xBF[S]\nk=v\nj=w", "\n\n[S]\n\r\n\nk=v\n\rj=w\n\n",
+      "[S]\nk=v\nj=w\n",       "[S]\r\nk=v\r\nj=w\r\n",     "[S]\rk=v\rj=w\r",
+      "[S]\nk=v\r\nj=w",       "\xEF\xBB\xBF[S]\nk=v\nj=w", "\n\n[S]\n\r\n\nk=v\n\rj=w\n\n",
+      "[S]\nk=v\x1A\nj=w\x1A",  // a Ctrl-Z that ended old text files is a blank
   };
   for (const auto& t : texts) {
     const IniFile ini = IniFile::FromText(t);

@@ -40,7 +40,7 @@ void Probe(const zelk::IniFile& ini, const std::string& section) {
     const zelk::IniEntry& e = entries[i];
     Check(!HasLineBreak(e.key) && !HasLineBreak(e.value));
     Check(e.key.find('=') == std::string::npos);
-    // The first entry of a key is the one lookups return.
+    // The first entry of a key is the one lookups return, one pair of quotes taken off.
     std::string first = e.value;
     for (size_t j = 0; j < i; ++j) {
       if (zelk::SameText(entries[j].key, e.key)) {
@@ -48,7 +48,11 @@ void Probe(const zelk::IniFile& ini, const std::string& section) {
         break;
       }
     }
-    Check(ini.ReadString(section, e.key, absent) == first);
+    if (first.size() >= 2 && (first[0] == '"' || first[0] == '\'') && first.back() == first[0])
+      first = first.substr(1, first.size() - 2);
+    // A line of the key without "=" before it hides it from lookups.
+    const std::string got = ini.ReadString(section, e.key, absent);
+    Check(got == first || got == absent);
     (void)ini.ReadInteger(section, e.key, 0);
     (void)ini.ReadBool(section, e.key, false);
   }

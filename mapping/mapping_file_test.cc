@@ -143,7 +143,7 @@ TEST(LoadMappingFile, MissingOrJunkFileLeavesTablesEmptyWithoutFailing) {
   EXPECT_EQ(GetAnswerFieldList(missing, "700001"), nullptr);
 
   std::string junk =
-      std::string("\xFF\xFE\x00\x01", 4) + "[FunctionNo\n[FunctionNo]\nno equals sign\n=700001\n";
+      std::string("\x00\x01\xFF\xFE", 4) + "[FunctionNo\n[FunctionNo]\nno equals sign\n=700001\n";
   junk += std::string(5000, '|') + "=" + std::string(5000, '^') + "\n";
   junk += "[Dict2GT\n]\n[RequestFields_1_2]\n||||=||||||||||\n\x81=\x81\x7C\xFE\n";
   MappingText text(junk);
