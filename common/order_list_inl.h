@@ -88,8 +88,10 @@ template <typename Key, typename T>
 bool TSortedList<Key, T>::Add(const Key& key, std::unique_ptr<T>& data) {
   int64_t index = -1;
   if (Search(key, index)) return false;
-  // Allocate everything first: a failure must leave the list and data as they were.
-  nodes_.reserve(nodes_.size() + 1);
+  // Allocate everything first: a failure must leave the list and data as they were. The
+  // room grows by half again, not by one: a list filled entry by entry would be copied whole
+  // on every insertion.
+  if (nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() + nodes_.size() / 2 + 16);
   auto node = std::make_unique<Node>();
   node->Key_ = key;
   Node* after = index >= 0 ? nodes_[static_cast<size_t>(index)].get() : nullptr;
