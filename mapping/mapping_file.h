@@ -3,7 +3,8 @@
 // Thread-safety: LoadMappingFile during start-up only. GetFieldList holds the cache lock
 // while it looks up and while it inserts, not while it reads the file (two threads missing
 // at once both build a list; the first insertion wins, each caller gets a complete list).
-// GetAnswerFieldList holds its cache lock for the whole call.
+// GetAnswerFieldList holds its cache lock for the whole call. Both read the file through
+// MappingTables::File, whose lock comes after theirs and is held while the file is parsed.
 #pragma once
 
 #include <string>
