@@ -174,7 +174,8 @@ struct DecimalDigits {
   int exponent = 0;
 };
 
-// v with `count` significant digits, rounded to nearest, an exact tie to the even digit.
+// v with `count` significant digits, rounded to nearest, an exact tie to the even digit
+// (the exact value with kExactDigits).
 DecimalDigits Scientific(double v, int count) {
   // 767 significant digits hold the exact value of every double.
   char buf[800];
@@ -195,29 +196,28 @@ DecimalDigits Scientific(double v, int count) {
 constexpr int kGeneralDigits = 15;
 constexpr int kExactDigits = 767;
 
-// The general number text rounds an exact tie at its last digit away from zero, where
-// to_chars goes to the even digit; everything else is rounded to nearest by both.
+// The general number text rounds to nearest with an exact tie going away from zero, where
+// to_chars sends it to the even digit. Two more digits, rounded, tell the side of the half
+// unless they read 50; then the exact value decides.
 DecimalDigits GeneralDigits(double v) {
-  // An exact tie reads d..d50 with two more digits; only then is the exact value needed.
-  const DecimalDigits probe = Scientific(v, kGeneralDigits + 2);
-  if (probe.digits[kGeneralDigits] == '5' && probe.digits[kGeneralDigits + 1] == '0') {
-    DecimalDigits exact = Scientific(v, kExactDigits);
-    if (exact.digits[kGeneralDigits] == '5' &&
-        exact.digits.find_first_not_of('0', kGeneralDigits + 1) == std::string::npos) {
-      exact.digits.resize(kGeneralDigits);
-      size_t i = exact.digits.size();
-      while (i > 0 && exact.digits[i - 1] == '9') exact.digits[--i] = '0';
-      if (i > 0) {
-        ++exact.digits[i - 1];
-      } else {
-        exact.digits.insert(0, 1, '1');
-        exact.digits.pop_back();
-        ++exact.exponent;
-      }
-      return exact;
+  DecimalDigits d = Scientific(v, kGeneralDigits + 2);
+  if (d.digits[kGeneralDigits] == '5' && d.digits[kGeneralDigits + 1] == '0') {
+    d = Scientific(v, kExactDigits);
+  }
+  const bool up = d.digits[kGeneralDigits] >= '5';
+  d.digits.resize(kGeneralDigits);
+  if (up) {
+    size_t i = d.digits.size();
+    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+    if (i > 0) {
+      ++d.digits[i - 1];
+    } else {
+      d.digits.insert(0, 1, '1');
+      d.digits.pop_back();
+      ++d.exponent;
     }
   }
-  return Scientific(v, kGeneralDigits);
+  return d;
 }
 
 }  // namespace
