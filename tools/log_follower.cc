@@ -79,6 +79,22 @@ std::string LogFollower::MainPath(int32_t date) const {
   return folder_ + day + name_ + ".log";
 }
 
+namespace {
+
+// A rotated part is read once and whole; opening it can fail for a moment while the writer
+// renames the next file.
+void ReadPart(LogFileReader& reader, LineSink& sink) {
+  LogFileReader::Status s = LogFileReader::Status::kRead;
+  for (int tries = 0; tries < 5; ++tries) {
+    s = reader.Read(true, sink);
+    if (s != LogFileReader::Status::kUnreadable && s != LogFileReader::Status::kMissing) return;
+    platform::SleepMs(10);
+  }
+  sink.Problem(OpenFailure(reader.Source()->path, s) + "; its lines are left out");
+}
+
+}  // namespace
+
 std::vector<LogFile> LogFollower::NewParts(const std::vector<LogFile>& files) const {
   std::vector<LogFile> parts;
   for (const LogFile& f : files)
@@ -97,10 +113,11 @@ void LogFollower::ReadParts(const std::vector<LogFile>& files, LineSink& sink) {
     // after it follow.
     if (!moved && current_->Started() && FileBeginsWith(f.path, current_->Head())) {
       current_->MoveTo(part);
-      current_->Read(true, sink);
+      ReadPart(*current_, sink);
       moved = true;
     } else {
-      LogFileReader(part, maxLine_).Read(true, sink);
+      LogFileReader reader(part, maxLine_);
+      ReadPart(reader, sink);
     }
   }
   if (moved) current_ = std::make_unique<LogFileReader>(MakeSource(MainPath(date_)), maxLine_);
@@ -120,7 +137,8 @@ void LogFollower::ReadCurrent(bool final, LineSink& sink) {
         renamed = MakeSource(f.path);
         break;
       }
-      LogFileReader(MakeSource(f.path), maxLine_).Read(true, sink);
+      LogFileReader reader(MakeSource(f.path), maxLine_);
+      ReadPart(reader, sink);
     }
   };
   LogFileReader::Status s = current_->Read(final, sink, opened);
@@ -140,13 +158,16 @@ void LogFollower::ReadCurrent(bool final, LineSink& sink) {
   }
   if (renamed) {
     current_->MoveTo(renamed);
-    current_->Read(true, sink);
+    ReadPart(*current_, sink);
     current_ = std::make_unique<LogFileReader>(MakeSource(MainPath(date_)), maxLine_);
   }
+  // The file being written can be unreadable for a moment while it is renamed aside;
+  // nothing is lost, the next look reads on.
+  unreadable_ = s == LogFileReader::Status::kUnreadable ? unreadable_ + 1 : 0;
   if (s == LogFileReader::Status::kMissing && folder_.empty() && !reportedGone_) {
     sink.Note(current_->Source()->path + " is gone; waiting for it");
     reportedGone_ = true;
-  } else if (s == LogFileReader::Status::kUnreadable && !reportedGone_) {
+  } else if (unreadable_ == kUnreadableLooks && !reportedGone_) {
     sink.Problem(OpenFailure(current_->Source()->path, s));
     reportedGone_ = true;
   } else if (s == LogFileReader::Status::kRead) {

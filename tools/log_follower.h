@@ -48,6 +48,8 @@ class LogFollower {
   std::set<int> partsSeen_;  // rotated parts of date_ already read or older than the start
   std::unique_ptr<LogFileReader> current_;
   bool reportedGone_ = false;
+  static constexpr int kUnreadableLooks = 3;  // in a row, before it is reported
+  int unreadable_ = 0;
 };
 
 }  // namespace zelk::log_tool

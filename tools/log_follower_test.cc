@@ -107,7 +107,7 @@ TEST_F(WriterFixture, PassesEveryLineOnceAcrossRotationsTheDailyChangeAndAHalfLi
   follower.Poll(sink);
   follower.Poll(sink);
   EXPECT_EQ(Texts(sink.lines), Entries(0, 48));
-  EXPECT_TRUE(sink.problems.empty());
+  EXPECT_TRUE(sink.problems.empty()) << ::testing::PrintToString(sink.problems);
 }
 
 TEST_F(WriterFixture, KeepsUpWithAWriterThatRotatesAndChangesDayWhileItLooks) {
@@ -141,7 +141,7 @@ TEST_F(WriterFixture, KeepsUpWithAWriterThatRotatesAndChangesDayWhileItLooks) {
   writer.join();
   follower.Poll(sink);
   EXPECT_EQ(Texts(sink.lines), Entries(0, kEntries));
-  EXPECT_TRUE(sink.problems.empty());
+  EXPECT_TRUE(sink.problems.empty()) << ::testing::PrintToString(sink.problems);
   EXPECT_TRUE(platform::FileExists(File("20240131app__5.log")));
 }
 
