@@ -1,8 +1,8 @@
 # A front machine to try the library with: ${CMAKE_BINARY_DIR}/front holds zelk-host (the host
-# executable), the library, the counter stand-in, the host message library stand-in that the
-# library imports, the C++ runtime on Windows, and the example mapping file, settings, scenario
-# and request file of front/. The library reads its files from there and logs to
-# front/frontlogs.
+# executable), zelk-log (the log reader), the library, the counter stand-in, the host message
+# library stand-in that the library imports, the C++ runtime on Windows, and the example mapping
+# file, settings, scenario and request file of front/. The library reads its files from there
+# and logs to front/frontlogs.
 set(ZELK_FRONT_DIR ${CMAKE_BINARY_DIR}/front)
 set(ZELK_FRONT_FILES
   ${CMAKE_SOURCE_DIR}/front/i_zelk_asyn.KWFront
@@ -20,12 +20,13 @@ endif()
 add_custom_target(front_machine ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELK_FRONT_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          $<TARGET_FILE:zelk-host> $<TARGET_FILE:i_zelk_asyn> $<TARGET_FILE:FixApi>
+          $<TARGET_FILE:zelk-host> $<TARGET_FILE:zelk-log> $<TARGET_FILE:i_zelk_asyn>
+          $<TARGET_FILE:FixApi>
           ${ZELK_FRONT_RUNTIME} ${ZELK_FRONT_FILES} ${ZELK_FRONT_DIR}
   DEPENDS ${ZELK_FRONT_FILES}
   COMMENT "Front machine in ${ZELK_FRONT_DIR}"
   VERBATIM)
-add_dependencies(front_machine zelk-host i_zelk_asyn FixApi r9sdk)
+add_dependencies(front_machine zelk-host zelk-log i_zelk_asyn FixApi r9sdk)
 
 if(NOT ZELK_FUZZ)
   set(_zelk_runner "")
@@ -35,6 +36,9 @@ if(NOT ZELK_FUZZ)
   add_test(NAME front_session
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/front_session.sh ${ZELK_FRONT_DIR} ${_zelk_runner})
   set_tests_properties(front_session PROPERTIES RUN_SERIAL ON ENVIRONMENT "WINEDEBUG=-all")
+  add_test(NAME zelk_log_front
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tools/zelk_log_front_test.sh ${ZELK_FRONT_DIR} ${_zelk_runner})
+  set_tests_properties(zelk_log_front PROPERTIES DEPENDS front_session ENVIRONMENT "WINEDEBUG=-all")
 
   # Last: every log the suite wrote, scanned for passwords and tokens.
   add_test(NAME log_secret_scan

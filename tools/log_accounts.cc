@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zelk::log_tool {
 
@@ -79,16 +80,21 @@ TextSpan Core(const std::string& text, TextSpan s) {
 std::vector<TextSpan> FindAccounts(const std::string& text) {
   std::vector<TextSpan> spans;
   size_t i = 0;
+  static const std::vector<size_t> kLengths = [] {
+    std::vector<size_t> n;
+    for (const Marker& m : kMarkers) n.push_back(std::strlen(m.before));
+    return n;
+  }();
   while (i < text.size()) {
     bool found = false;
-    for (const Marker& m : kMarkers) {
-      const size_t n = std::strlen(m.before);
-      if (text.compare(i, n, m.before) == 0) {
+    for (size_t k = 0; k < std::size(kMarkers) && !found; ++k) {
+      const Marker& m = kMarkers[k];
+      const size_t n = kLengths[k];
+      if (text[i] == m.before[0] && text.compare(i, n, m.before) == 0) {
         const size_t from = i + n;
         spans.push_back({from, ValueEnd(text, from, m.stops)});
         i = spans.back().end;
         found = true;
-        break;
       }
     }
     if (found) continue;

@@ -17,8 +17,10 @@ TEST(LogAccountsTest, MasksEveryPlaceTheLogNamesAnAccount) {
   } cases[] = {
       {"登录柜台功能号：610301  Fix_SetString-FID_KHH(605):100001,Fix_SetString-FID_JYMM(598):***",
        "登录柜台功能号：610301  Fix_SetString-FID_KHH(605):1****1,Fix_SetString-FID_JYMM(598):***"},
-      {"登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):12345678,Fix_SetString-FID_JYMM(598):***",
-       "登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):12****78,Fix_SetString-FID_JYMM(598):***"},
+      {"登录柜台功能号：610301  "
+       "Fix_SetString-FID_ZJZH(716):12345678,Fix_SetString-FID_JYMM(598):***",
+       "登录柜台功能号：610301  "
+       "Fix_SetString-FID_ZJZH(716):12****78,Fix_SetString-FID_JYMM(598):***"},
       {"取到的令牌(sFundAcco100001)为:***", "取到的令牌(sFundAcco1****1)为:***"},
       {"取到柜台返回的客户号(sFundAcco100001)为：8800001",
        "取到柜台返回的客户号(sFundAcco1****1)为：8*****1"},

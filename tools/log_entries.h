@@ -14,10 +14,10 @@ namespace zelk::log_tool {
 
 struct EntryLine {
   const LogLine* line = nullptr;
-  bool head = false;   // the entry's first line
-  int32_t date = 0;    // YYYYMMDD of the entry; 0 when its file's name gives none
-  int64_t time = 0;    // on the timeline of log_time.h
-  size_t textAt = 0;   // where the entry's text starts in the line (after the stamp)
+  bool head = false;  // the entry's first line
+  int32_t date = 0;   // YYYYMMDD of the entry; 0 when its file's name gives none
+  int64_t time = 0;   // on the timeline of log_time.h
+  size_t textAt = 0;  // where the entry's text starts in the line (after the stamp)
 };
 
 class EntryClock {

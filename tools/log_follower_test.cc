@@ -29,9 +29,7 @@ class WriterFixture : public ::testing::Test {
   std::atomic<bool> checkEveryEntry_{false};
 
   std::string Root() const { return dir_.Path() + "frontlogs"; }
-  std::string File(const std::string& name) const {
-    return Root() + platform::kPathSep + name;
-  }
+  std::string File(const std::string& name) const { return Root() + platform::kPathSep + name; }
 
   // A writer whose files rotate past maxBytes, at its first entry's size check and, when
   // checkEveryEntry_, at every third entry's.

@@ -81,9 +81,9 @@ std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& ou
         out.help = true;
       continue;
     }
-    static const char* const kWithValue[] = {"--from",  "--to",    "--function",  "--account",
-                                             "--text",  "--name",  "--poll",      "--idle-exit",
-                                             "--tail",  "--slowest", "--max-line"};
+    static const char* const kWithValue[] = {"--from", "--to",      "--function", "--account",
+                                             "--text", "--name",    "--poll",     "--idle-exit",
+                                             "--tail", "--slowest", "--max-line"};
     bool known = false;
     for (const char* k : kWithValue) known = known || arg == k;
     if (!known) return "unknown option " + arg;

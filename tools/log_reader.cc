@@ -151,8 +151,7 @@ std::string OpenFailure(const std::string& path, LogFileReader::Status status) {
     case LogFileReader::Status::kMissing:
       return "cannot open " + path + ": no such file";
     case LogFileReader::Status::kUnreadable:
-      return platform::DirExists(path) ? path + " is a folder, not a file"
-                                       : "cannot read " + path;
+      return platform::DirExists(path) ? path + " is a folder, not a file" : "cannot read " + path;
     default:
       return "";
   }

@@ -70,9 +70,9 @@ class LogFileReader {
 
   std::shared_ptr<const LogSource> source_;
   size_t maxLine_;
-  std::string head_;     // the file's first bytes, to know it again
-  int64_t offset_ = 0;   // where the next line begins (or where skipping went on)
-  int64_t lineNo_ = 0;   // lines passed on or left out so far
+  std::string head_;       // the file's first bytes, to know it again
+  int64_t offset_ = 0;     // where the next line begins (or where skipping went on)
+  int64_t lineNo_ = 0;     // lines passed on or left out so far
   bool skipping_ = false;  // inside a line cut at maxLine_, until its line end
   bool notLog_ = false;
   size_t partial_ = 0;

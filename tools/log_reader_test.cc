@@ -21,8 +21,8 @@ void Append(const std::string& path, const std::string& bytes) {
 
 TEST(LogReaderTest, APartlyWrittenLastLineIsPassedOnOnceWhole) {
   TestTempFolder dir("reader_partial");
-  const std::string path = dir.Write("20240131app_.log", LogText({"09:00:00.001-->a"}) +
-                                                             "09:00:00.002-->b, half");
+  const std::string path =
+      dir.Write("20240131app_.log", LogText({"09:00:00.001-->a"}) + "09:00:00.002-->b, half");
   LogFileReader reader(MakeSource(path), 65536);
   CollectingSink sink;
   EXPECT_EQ(reader.Read(false, sink), LogFileReader::Status::kRead);
@@ -34,9 +34,9 @@ TEST(LogReaderTest, APartlyWrittenLastLineIsPassedOnOnceWhole) {
   EXPECT_EQ(sink.lines.size(), 1u);
   Append(path, "\n09:00:00.003-->c\r\n");
   reader.Read(false, sink);
-  EXPECT_EQ(sink.lines, (std::vector<std::string>{"09:00:00.001-->a",
-                                                  "09:00:00.002-->b, half and the rest",
-                                                  "09:00:00.003-->c"}));
+  EXPECT_EQ(sink.lines,
+            (std::vector<std::string>{"09:00:00.001-->a", "09:00:00.002-->b, half and the rest",
+                                      "09:00:00.003-->c"}));
   EXPECT_FALSE(reader.HasPartialLine());
   reader.Read(false, sink);
   EXPECT_EQ(sink.lines.size(), 3u);  // nothing twice
@@ -50,8 +50,8 @@ TEST(LogReaderTest, AFinishedFileEndsWithItsLastLineWholeOrNot) {
   LogFileReader reader(MakeSource(path), 65536);
   CollectingSink sink;
   reader.Read(true, sink);
-  EXPECT_EQ(sink.lines, (std::vector<std::string>{"09:00:00.001-->a", "09:00:00.002-->b",
-                                                  "continued", "end"}));
+  EXPECT_EQ(sink.lines,
+            (std::vector<std::string>{"09:00:00.001-->a", "09:00:00.002-->b", "continued", "end"}));
 }
 
 TEST(LogReaderTest, RefusesAFileThatIsNoLog) {
@@ -72,9 +72,9 @@ TEST(LogReaderTest, RefusesAFileThatIsNoLog) {
 TEST(LogReaderTest, CutsOverlongLinesWithAProblemAndGoesOn) {
   TestTempFolder dir("reader_long");
   const std::string big(100 * 1024, 'x');
-  const std::string path = dir.Write(
-      "20240131app_.log",
-      LogText({"09:00:00.001-->" + big, "09:00:00.002-->after"}) + "09:00:00.003-->" + big);
+  const std::string path =
+      dir.Write("20240131app_.log", LogText({"09:00:00.001-->" + big, "09:00:00.002-->after"}) +
+                                        "09:00:00.003-->" + big);
   LogFileReader reader(MakeSource(path), 65536);
   CollectingSink sink;
   reader.Read(false, sink);

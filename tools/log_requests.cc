@@ -63,11 +63,13 @@ bool FuncTag(const std::string& t, size_t& at, int32_t& front, std::string& coun
 }
 
 // Lines of connections, start-up and settings: no request's.
-const char* const kOutsideRequests[] = {
-    "调用 Fix_",         "设置参数柜台",      "连接柜台",         "测试连接",
-    "DelConnect,",       "GetConnectIDError", "清理令牌内存",     "创建令牌字串对象失败",
-    "当前目录：",        "CipherKey无效",     "LoadMappingFile:", " 插入lstFuncNo失败",
-    "丢弃消息：SendID[", "TMyThread.Execute线程异常"};
+const char* const kOutsideRequests[] = {"调用 Fix_",         "设置参数柜台",
+                                        "连接柜台",          "测试连接",
+                                        "DelConnect,",       "GetConnectIDError",
+                                        "清理令牌内存",      "创建令牌字串对象失败",
+                                        "当前目录：",        "CipherKey无效",
+                                        "LoadMappingFile:",  " 插入lstFuncNo失败",
+                                        "丢弃消息：SendID[", "TMyThread.Execute线程异常"};
 
 int Rank(LogRequest::Outcome o) { return static_cast<int>(o); }
 
@@ -428,8 +430,10 @@ void RequestTracker::Sweep(int64_t now) {
   for (const Ptr& r : ending) Close(r);
   if (pending_ && now - pending_->lastSeen > kForgetMs) Close(pending_);
   auto stale = [&](const Ptr& r) { return r->closed && now - r->lastSeen > kLingerMs; };
-  for (auto it = byMsgId_.begin(); it != byMsgId_.end();) it = stale(it->second) ? byMsgId_.erase(it) : std::next(it);
-  for (auto it = byFrontId_.begin(); it != byFrontId_.end();) it = stale(it->second) ? byFrontId_.erase(it) : std::next(it);
+  for (auto it = byMsgId_.begin(); it != byMsgId_.end();)
+    it = stale(it->second) ? byMsgId_.erase(it) : std::next(it);
+  for (auto it = byFrontId_.begin(); it != byFrontId_.end();)
+    it = stale(it->second) ? byFrontId_.erase(it) : std::next(it);
   if (last716_ && stale(last716_)) last716_ = nullptr;
 }
 

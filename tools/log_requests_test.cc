@@ -60,7 +60,8 @@ TEST(LogRequestsTest, SynchronousRequestsEndAsTheirLinesSay) {
         "09:00:00.020-->[403]_410503,返回结果数:2", "09:00:00.021-->[403]_410503 :|FID_JYS(623):SH",
         "09:00:00.022-->过滤：Values：0,FieldValue:0,FilterValue:0,Condition:="},
        {{403, O::kAnswered, 0, false, 0, false, 22}}},
-      {"no rows", {"09:00:00.000-->[UniEntry]FuncNO:401", "09:00:00.003-->[401]_410510,返回结果数:0"},
+      {"no rows",
+       {"09:00:00.000-->[UniEntry]FuncNO:401", "09:00:00.003-->[401]_410510,返回结果数:0"},
        {{401, O::kError, -60, false, 0, false, 3}}},
       {"the gateway call fails",
        {"09:00:00.000-->[UniEntry]FuncNO:302",
@@ -130,9 +131,11 @@ TEST(LogRequestsTest, AsynchronousRequestsArePairedByMessageNumber) {
         "09:00:00.010-->MsgID[14] 柜台的应答字段未配置",
         "09:00:00.010-->MsgID[14][403]_410503 收包错误Error[-61]柜台的应答字段未配置",
         "09:00:05.000-->MsgID[15][401]_410510,Fix_IsReplyed失败!lRetCode[-9]errMsg[x]",
-        "09:00:31.002-->[超时处理] [1234]SendID[7],msgid[15]]key :15,可能原因该消息柜台长时间未返回！1",
+        "09:00:31.002-->[超时处理] [1234]SendID[7],msgid[15]]key "
+        ":15,可能原因该消息柜台长时间未返回！1",
         "09:00:31.002-->[前置机超时处理B],ID[15]！"},
-       {{403, O::kError, -61, false, 0, false, 9}, {401, O::kError, -9990, true, -9, false, 31000}}},
+       {{403, O::kError, -61, false, 0, false, 9},
+        {401, O::kError, -9990, true, -9, false, 31000}}},
       {"refused at the login: no function in the log",
        {"09:00:00.000-->SendID[7]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:100001|08:59:58",
         "09:00:01.000-->SendID[7]sFundAcco:100002,slKhhToKen.Values[sFundAcco]:",
@@ -165,25 +168,27 @@ TEST(LogRequestsTest, AsynchronousRequestsArePairedByMessageNumber) {
         "09:00:01.002-->SendID[9]MsgID[34][716]_631005 :|FID_KHH(605_3):8800001",
         "09:00:01.030-->MsgID[34][716]_631005,通信或业务失败!lRetCode[-4]ErrMsg[x]",
         "09:00:21.500-->TMultiFunctionReuestLst超时，删除相应的内容MsgID[32]",
-        "09:00:31.100-->[超时处理] [99]SendID[9],msgid[32]]key :32,可能原因该消息柜台长时间未返回！1"},
-       {{716, O::kError, -61, false, 0, false, 1}, {716, O::kError, -9990, true, -4, false, 30099}}},
+        "09:00:31.100-->[超时处理] [99]SendID[9],msgid[32]]key "
+        ":32,可能原因该消息柜台长时间未返回！1"},
+       {{716, O::kError, -61, false, 0, false, 1},
+        {716, O::kError, -9990, true, -4, false, 30099}}},
   };
   for (const Case& c : cases) ExpectRequests(c.what, c.lines, c.expected);
 }
 
 TEST(LogRequestsTest, LinesThatNameNoRequestGoWithTheNearestEarlierOneThatDoes) {
   Tracked t;
-  Track({"09:00:00.000-->[UniEntry]FuncNO:401",           // 0 sync
-         "09:00:00.001-->GetSafeSession-lSess:1",           // 1 sync
-         "09:00:00.002-->SendID[7]MsgID[5][403]_410503 :|", // 2 async
-         "09:00:00.003-->GetSafeSession-lSess:2",           // 3 async
-         "09:00:00.004-->SetReqBefore：wtfs=32,branchno=1",  // 4 sync
-         "09:00:00.005-->[401]_410510,返回结果数:1",          // 5 sync
-         "09:00:00.006-->MsgID[5][403]_410503,异步返回结果数:1", // 6 async
-         "09:00:00.007-->DictConvert2KW,AddDicField:a,b,c=d", // 7 async (its answer)
-         "continued text of that entry",                     // 8 async
-         "09:00:00.008-->测试连接成功!0",                       // 9 none
-         "09:00:00.009-->GetSafeSession-lSess:3"},           // 10 none
+  Track({"09:00:00.000-->[UniEntry]FuncNO:401",                   // 0 sync
+         "09:00:00.001-->GetSafeSession-lSess:1",                 // 1 sync
+         "09:00:00.002-->SendID[7]MsgID[5][403]_410503 :|",       // 2 async
+         "09:00:00.003-->GetSafeSession-lSess:2",                 // 3 async
+         "09:00:00.004-->SetReqBefore：wtfs=32,branchno=1",       // 4 sync
+         "09:00:00.005-->[401]_410510,返回结果数:1",              // 5 sync
+         "09:00:00.006-->MsgID[5][403]_410503,异步返回结果数:1",  // 6 async
+         "09:00:00.007-->DictConvert2KW,AddDicField:a,b,c=d",     // 7 async (its answer)
+         "continued text of that entry",                          // 8 async
+         "09:00:00.008-->测试连接成功!0",                         // 9 none
+         "09:00:00.009-->GetSafeSession-lSess:3"},                // 10 none
         t);
   ASSERT_EQ(t.ofLine.size(), 11u);
   const LogRequest* sync = t.ofLine[0].get();

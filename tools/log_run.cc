@@ -20,8 +20,7 @@ namespace {
 // Lines in, through entries and requests, to the printer or the summary.
 class Pipeline : public LineSink {
  public:
-  Pipeline(const LogOptions& o, std::ostream& out, std::ostream& err, bool headers)
-      : err_(err) {
+  Pipeline(const LogOptions& o, std::ostream& out, std::ostream& err, bool headers) : err_(err) {
     if (o.summary)
       summary_ = std::make_unique<LogSummary>(o.filter, tracker_, static_cast<size_t>(o.slowest));
     else

@@ -95,7 +95,8 @@ TEST_F(LogFolderFixture, SelectsByTimeFunctionAccountAndTextWithAccountsMasked) 
         u8"09:00:00.001-->登录柜台功能号：610301  Fix_SetString-FID_KHH(605):1****1,"
         u8"Fix_SetString-FID_JYMM(598):***",
         u8"09:00:00.002-->取到柜台返回的客户号(sFundAcco1****1)为：8*****1",
-        u8"09:30:00.000-->[UniEntry]FuncNO:403", u8"09:30:00.001-->[403]_410503 :|FID_KHH(605_3):8*****1",
+        u8"09:30:00.000-->[UniEntry]FuncNO:403",
+        u8"09:30:00.001-->[403]_410503 :|FID_KHH(605_3):8*****1",
         u8"09:30:00.015-->[403]_410503,返回结果数:2", u8"10:00:01.000-->[UniEntry]FuncNO:403",
         u8"10:00:01.001-->[403]_410503 :|FID_KHH(605_3):8*****1",
         u8"10:00:01.100-->[403]_410503,返回结果数:0"}},
@@ -139,7 +140,7 @@ TEST_F(LogFolderFixture, SumsUpRequestsErrorsAndTheSlowestPerFunction) {
   const Result r = RunLog({"--summary", "--slowest", "2", Folder()});
   EXPECT_EQ(r.status, kLogRead) << r.err;
   const std::string expected =
-      u8"6 requests, begun 2024-01-31 09:00:00.000 to 2024-02-01 08:00:00.000\n"
+      u8"6 requests, the first begun 2024-01-31 09:00:00.000, the last 2024-02-01 08:00:00.000\n"
       u8"\n"
       u8"front function 200: 1 request, 1 answered\n"
       u8"  slowest:\n"
@@ -162,7 +163,7 @@ TEST_F(LogFolderFixture, SumsUpRequestsErrorsAndTheSlowestPerFunction) {
   EXPECT_EQ(r.out, expected);
 
   const Result mine = RunLog({"--summary", "--account", "100002", Folder()});
-  EXPECT_EQ(mine.out.find(u8"1 request, begun 2024-02-01 08:00:00.000"), 0u) << mine.out;
+  EXPECT_EQ(mine.out.find(u8"1 request, the first begun 2024-02-01 08:00:00.000"), 0u) << mine.out;
   EXPECT_EQ(mine.out.find("front function 200"), std::string::npos) << mine.out;
 }
 
@@ -232,7 +233,8 @@ TEST(LogRunTest, FollowsTheLogAsTheWriterRotatesAndChangesDay) {
   TestTempFolder dir("log_run_follow");
   const std::string main = dir.Path() + "20240131app_.log";
   std::vector<std::string> existing;
-  for (int i = 0; i < 12; ++i) existing.push_back("09:00:00.0" + std::to_string(10 + i) + "-->old " + std::to_string(i));
+  for (int i = 0; i < 12; ++i)
+    existing.push_back("09:00:00.0" + std::to_string(10 + i) + "-->old " + std::to_string(i));
   dir.Write("20240131app_.log", LogText(existing));
   auto append = [](const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
@@ -259,7 +261,8 @@ TEST(LogRunTest, FollowsTheLogAsTheWriterRotatesAndChangesDay) {
   const Result r = RunLog({"--follow", "--poll", "5", "--idle-exit", "15", dir.Path()}, hooks);
   EXPECT_EQ(r.status, kLogRead) << r.err;
   std::vector<std::string> expected = {"09:00:00.012-->old 2"};
-  for (int i = 3; i < 12; ++i) expected.push_back("09:00:00.0" + std::to_string(10 + i) + "-->old " + std::to_string(i));
+  for (int i = 3; i < 12; ++i)
+    expected.push_back("09:00:00.0" + std::to_string(10 + i) + "-->old " + std::to_string(i));
   for (const char* l : {"09:00:01.000-->new 1", "09:00:01.001-->new 2", "09:00:01.002-->new 3",
                         "09:00:02.000-->new 4", "09:00:02.001-->new 5", "00:00:00.001-->new 6"})
     expected.push_back(l);

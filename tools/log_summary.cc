@@ -79,8 +79,8 @@ void LogSummary::OnClosed(const std::shared_ptr<LogRequest>& r) {
   } else {
     s.where += "  sync";
   }
-  auto pos = std::find_if(f.slowest.begin(), f.slowest.end(),
-                          [&](const Slow& x) { return x.ms < s.ms; });
+  auto pos =
+      std::find_if(f.slowest.begin(), f.slowest.end(), [&](const Slow& x) { return x.ms < s.ms; });
   if (static_cast<size_t>(pos - f.slowest.begin()) < slowest_) {
     f.slowest.insert(pos, s);
     if (f.slowest.size() > slowest_) f.slowest.pop_back();
@@ -93,15 +93,15 @@ void LogSummary::OnClosed(const std::shared_ptr<LogRequest>& r) {
 
 void LogSummary::Print(std::ostream& out) const {
   if (count_ == 0) {
-    out << "no requests" << (filter_.SelectsRequests() || filter_.from.set || filter_.to.set ||
-                                     !filter_.text.empty()
-                                 ? " that match"
-                                 : "")
+    out << "no requests"
+        << (filter_.SelectsRequests() || filter_.from.set || filter_.to.set || !filter_.text.empty()
+                ? " that match"
+                : "")
         << " in the log\n";
     return;
   }
-  out << Plural(count_, "request", "requests") << ", begun " << MomentText(first_, dated_)
-      << " to " << MomentText(last_, dated_) << "\n";
+  out << Plural(count_, "request", "requests") << ", the first begun " << MomentText(first_, dated_)
+      << ", the last " << MomentText(last_, dated_) << "\n";
   auto print = [&](int32_t number, const Function& f) {
     out << "\n";
     if (number < 0)
