@@ -18,10 +18,10 @@ namespace {
 constexpr size_t kHeadSize = 64;
 constexpr size_t kChunk = 64 * 1024;
 
-struct FileCloser {
+struct Closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = std::unique_ptr<std::FILE, Closer>;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ LogFileReader::LogFileReader(std::shared_ptr<const LogSource> source, size_t max
 
 LogFileReader::Status LogFileReader::Read(bool final, LineSink& sink, const OpenedHook& opened) {
   if (notLog_) return Status::kNotLog;
-  File f(platform::OpenReadShared(source_->path));
+  File f(opened_ ? opened_.release() : platform::OpenReadShared(source_->path));
   // A writer that renames the file aside and begins it anew can be caught in between.
   if (!f && platform::FileExists(source_->path)) f.reset(platform::OpenReadShared(source_->path));
   if (!f) return platform::FileExists(source_->path) ? Status::kUnreadable : Status::kMissing;
@@ -111,6 +111,8 @@ LogFileReader::Status LogFileReader::Read(bool final, LineSink& sink, const Open
   return notLog_ ? Status::kNotLog : Status::kRead;
 }
 
+void LogFileReader::OpenNow() { opened_.reset(platform::OpenReadShared(source_->path)); }
+
 void LogFileReader::Emit(std::string& line, LineSink& sink) {
   ++lineNo_;
   if (lineNo_ == 1 && StampTime(line) < 0) {
@@ -159,8 +161,14 @@ std::string OpenFailure(const std::string& path, LogFileReader::Status status) {
 
 bool ReadLogFiles(const std::vector<FileToRead>& files, size_t maxLine, LineSink& sink) {
   bool ok = true;
+  std::vector<std::unique_ptr<LogFileReader>> readers;
   for (const FileToRead& f : files) {
-    LogFileReader reader(f.source, maxLine);
+    readers.push_back(std::make_unique<LogFileReader>(f.source, maxLine));
+    if (f.live) readers.back()->OpenNow();
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileToRead& f = files[i];
+    LogFileReader& reader = *readers[i];
     const LogFileReader::Status s = reader.Read(!f.live, sink);
     if (s == LogFileReader::Status::kMissing || s == LogFileReader::Status::kUnreadable) {
       sink.Problem(OpenFailure(f.source->path, s));

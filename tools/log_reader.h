@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ class LogFileReader {
   // file now is another one (shorter, or it begins differently); nothing was read. The
   // lines are read through the handle opened first, also when the file is renamed meanwhile.
   Status Read(bool final, LineSink& sink, const OpenedHook& opened = {});
+  // Opens the file now for the next Read, which then reads this file even when the writer
+  // renames it aside meanwhile.
+  void OpenNow();
   // The same file under another name (the writer renamed it aside); reading goes on there.
   void MoveTo(std::shared_ptr<const LogSource> source) { source_ = std::move(source); }
 
@@ -68,8 +72,12 @@ class LogFileReader {
  private:
   void Emit(std::string& line, LineSink& sink);
 
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
   std::shared_ptr<const LogSource> source_;
   size_t maxLine_;
+  std::unique_ptr<std::FILE, FileCloser> opened_;
   std::string head_;       // the file's first bytes, to know it again
   int64_t offset_ = 0;     // where the next line begins (or where skipping went on)
   int64_t lineNo_ = 0;     // lines passed on or left out so far
@@ -79,7 +87,9 @@ class LogFileReader {
 };
 
 // Reads files in the order given, each to its end. Files marked live may still be written:
-// their partly written last line is left out with a note.
+// they are opened before the others are read, so that what they hold then is read even when
+// the writer renames them aside meanwhile; their partly written last line is left out with a
+// note.
 struct FileToRead {
   std::shared_ptr<const LogSource> source;
   bool live = false;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/test_temp_folder.h"
+#include "platform/platform.h"
 #include "tools/log_test_util.h"
 
 namespace zelk::log_tool {
@@ -119,6 +122,26 @@ TEST(LogReaderTest, NoticesAFileBegunAnew) {
   dir.Write("x.log", LogText({"09:00:01.000-->second file, longer line than the first"}));
   EXPECT_EQ(reader.Read(false, sink), LogFileReader::Status::kReplaced);
   EXPECT_EQ(sink.lines.size(), 1u);
+}
+
+TEST(LogReaderTest, ReadsTheFileBeingWrittenAsItWasWhenTheWriterRotatesItMeanwhile) {
+  TestTempFolder dir("reader_rotating");
+  const std::string part = dir.Write("20240131app__1.log", LogText({"09:00:00.001-->part"}));
+  const std::string main = dir.Write("20240131app_.log", LogText({"09:00:00.002-->main"}));
+  // While the older part is read, the writer renames the main file aside and begins anew.
+  struct RotatingSink : CollectingSink {
+    std::function<void()> rotate;
+    void Line(const LogLine& line) override {
+      CollectingSink::Line(line);
+      if (rotate) std::exchange(rotate, nullptr)();
+    }
+  } sink;
+  sink.rotate = [&] {
+    ASSERT_TRUE(platform::RenameFile(main, dir.Path() + "20240131app__2.log"));
+    dir.Write("20240131app_.log", LogText({"09:00:00.003-->after"}));
+  };
+  EXPECT_TRUE(ReadLogFiles({{MakeSource(part), false}, {MakeSource(main), true}}, 65536, sink));
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"09:00:00.001-->part", "09:00:00.002-->main"}));
 }
 
 TEST(LogReaderTest, SaysWhyAFileCannotBeRead) {
