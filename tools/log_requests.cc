@@ -69,7 +69,9 @@ const char* const kOutsideRequests[] = {"调用 Fix_",         "设置参数柜�
                                         "清理令牌内存",      "创建令牌字串对象失败",
                                         "当前目录：",        "CipherKey无效",
                                         "LoadMappingFile:",  " 插入lstFuncNo失败",
-                                        "丢弃消息：SendID[", "TMyThread.Execute线程异常"};
+                                        "丢弃消息：SendID[", "TMyThread.Execute线程异常",
+                                        "映射文件：",        "WriteLog失败(",
+                                        "WriteLog恢复("};
 
 int Rank(LogRequest::Outcome o) { return static_cast<int>(o); }
 

@@ -187,15 +187,16 @@ TEST(LogRequestsTest, LinesThatNameNoRequestGoWithTheNearestEarlierOneThatDoes) 
          "09:00:00.006-->MsgID[5][403]_410503,异步返回结果数:1",  // 6 async
          "09:00:00.007-->DictConvert2KW,AddDicField:a,b,c=d",     // 7 async (its answer)
          "continued text of that entry",                          // 8 async
-         "09:00:00.008-->测试连接成功!0",                         // 9 none
-         "09:00:00.009-->GetSafeSession-lSess:3"},                // 10 none
+         "09:00:00.008-->WriteLog恢复(/f/frontlogs/)app_:写日志失败期间丢失3",  // 9 none
+         "09:00:00.008-->测试连接成功!0",                                       // 10 none
+         "09:00:00.009-->GetSafeSession-lSess:3"},                              // 11 none
         t);
-  ASSERT_EQ(t.ofLine.size(), 11u);
+  ASSERT_EQ(t.ofLine.size(), 12u);
   const LogRequest* sync = t.ofLine[0].get();
   const LogRequest* async = t.ofLine[2].get();
   ASSERT_TRUE(sync && async);
-  const std::vector<const LogRequest*> expected = {sync,  sync,  async, async,   sync,   sync,
-                                                   async, async, async, nullptr, nullptr};
+  const std::vector<const LogRequest*> expected = {sync,  sync,  async, async,   sync,    sync,
+                                                   async, async, async, nullptr, nullptr, nullptr};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(t.ofLine[i].get(), expected[i]) << i;
 }
 
