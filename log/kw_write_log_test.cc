@@ -316,8 +316,9 @@ TEST_F(WriteLogFixture, UnwritableRootKeepsCyclingAndStopStillReturns) {
   for (int i = 0; i < 5; ++i) log.AddLog("e" + std::to_string(i), "", 0);
   const std::string main = root + kSep + "FrontLogs" + kSep + "20240131FrontLogs.log";
   const std::string errors = root + kSep + "FrontLogs" + kSep + "20240131WriteLogError.log";
-  // The failure entries queue up behind the five, which are all given up by then.
-  ASSERT_TRUE(WaitUntil([&] { return opener.TriesOf(errors) >= 1; }));
+  // Each of the five is given up after its twenty tries, and the failures go to the error file.
+  ASSERT_TRUE(
+      WaitUntil([&] { return opener.TriesOf(main) >= 5 * 20 && opener.TriesOf(errors) >= 1; }));
   EXPECT_EQ(opener.TriesOf(main), 5 * 20);
 
   auto start = std::chrono::steady_clock::now();

@@ -104,9 +104,10 @@ TEST(Time, NowIsADelphiStyleDayCount) {
   double now = NowDateTime();
   EXPECT_GT(now, 45000.0);  // after 2023
   EXPECT_LT(now, 80000.0);
+  // Wine updates the tick count only every 16 ms or so.
   uint32_t t0 = TickCountMs();
-  SleepMs(20);
-  EXPECT_GE(static_cast<uint32_t>(TickCountMs() - t0), 15u);
+  SleepMs(60);
+  EXPECT_GE(static_cast<uint32_t>(TickCountMs() - t0), 30u);
 }
 
 TEST(WorkerThread, AWakeBeforeTheWaitIsNotLost) {
