@@ -31,6 +31,13 @@ TPack::~TPack() {
 
 void TPack::Attach(char* buf, int32_t capacity) {
   if (owns_) return;
+  if (buf == nullptr && capacity > 0) {
+    // Left without a buffer, so nothing written later reaches the previous one.
+    buffer_ = nullptr;
+    capacity_ = 0;
+    position_ = 0;
+    throw Error("TPack.Attach: no buffer for a capacity of " + std::to_string(capacity) + " bytes");
+  }
   buffer_ = buf;
   capacity_ = capacity < 0 ? 0 : capacity;
   position_ = 0;

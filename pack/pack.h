@@ -50,6 +50,8 @@ class TPack {
   TPack& operator=(const TPack&) = delete;
 
   // Non-owning packs only: write into buf (from malloc; Grow reallocates it with realloc).
+  // A null buf comes with capacity 0 or less and is allocated on the first write; a null
+  // buf with a positive capacity raises zelk::Error and leaves the pack without a buffer.
   void Attach(char* buf, int32_t capacity);
   void Grow(int32_t delta);  // raises std::bad_alloc when memory runs out
   TPackSection& Section(int index) { return *sections_[index]; }

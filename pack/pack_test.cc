@@ -150,6 +150,24 @@ TEST(TPack, NonOwningPackWithoutBufferAllocatesOnFirstWrite) {
   std::free(pack.Buffer());
 }
 
+TEST(TPack, AttachRefusesANullBufferWithRoomAndDropsThePreviousOne) {
+  TPack pack(false);
+  char before[32];
+  pack.Attach(before, sizeof before);
+  try {
+    pack.Attach(nullptr, 16);
+    FAIL() << "nothing raised";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "TPack.Attach: no buffer for a capacity of 16 bytes");
+  }
+  EXPECT_EQ(pack.Buffer(), nullptr);
+  EXPECT_EQ(pack.Capacity(), 0);
+  pack.Section(0).BeginData(1, 0);  // into a new buffer, not into before
+  EXPECT_NE(pack.Buffer(), before);
+  EXPECT_EQ(Written(pack), Bytes("    1|         0|"));
+  std::free(pack.Buffer());
+}
+
 TEST(TPackSection, RewriteHeaderZeroPadsTheCountsInPlace) {
   TPack pack(true);
   WriteWorkedExample(pack);

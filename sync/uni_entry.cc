@@ -49,6 +49,9 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
     WriteLog("[UniEntry]FuncNO:" + std::to_string(frontFuncNo));
     so.intermediate.Attach(so.workBuffer, so.workCapacity);
     step = "2";
+    // Refused before anything is written: the pack would take the null buffer as room.
+    if (*ansBuf == nullptr && *ansSize > 0)
+      throw Error("AnsBuf is NULL but AnsSize is " + std::to_string(*ansSize));
     if (!g.ConnectList.IsConnected(connNo)) throw Error("尚未连接成功!");
     closing = true;
     so.answer.Attach(*ansBuf, *ansSize);

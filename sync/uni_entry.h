@@ -32,7 +32,9 @@ class SyncObjects {
 };
 
 // Returns 0 or a negative result; raises zelk::Error("UniEntry:" + message) for failures of
-// the system (connection not open, unusable request or configuration).
+// the system (connection not open, unusable request or configuration) and for a null
+// *ansBuf with a positive *ansSize. A null *ansBuf with *ansSize 0 is allocated (malloc
+// heap) when the answer is written.
 int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int connNo, void* data,
              int32_t dataLen, char** ansBuf, int32_t* ansSize, int32_t* ansLen);
 

@@ -102,9 +102,11 @@ Answer FrontMachine::UniEntry(int func, int connNo, const Fields& fields, int32_
   return UniEntryRaw(func, connNo, MakeRequest(fields), bufferSize);
 }
 
-Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize) {
+Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize,
+                                 bool nullBuffer) {
   auto fn = reinterpret_cast<UniEntryFn>(Export("UniEntry"));
-  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(bufferSize)));
+  char* buf =
+      nullBuffer ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(bufferSize)));
   char* given = buf;
   int size = bufferSize;
   int len = 0;

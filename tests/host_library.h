@@ -78,7 +78,9 @@ class FrontMachine {
   int DelConnect(int connNo);
   // Raises what the library raised (as std::runtime_error with its text).
   Answer UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize = 4096);
-  Answer UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize = 4096);
+  // nullBuffer: the host passes no buffer (NULL) with bufferSize as its capacity.
+  Answer UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize = 4096,
+                     bool nullBuffer = false);
 
   // The counter stand-in's test controls.
   std::string Journal();

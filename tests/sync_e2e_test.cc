@@ -212,6 +212,23 @@ TEST_F(SyncE2E, AnswerLargerThanTheWorkBufferGrowsItForLaterCalls) {
   }
 }
 
+TEST_F(SyncE2E, HostWithoutABufferGetsOneUnlessItClaimsRoom) {
+  const std::string request = MakeRequest(kOrder);
+  try {
+    m.UniEntryRaw(301, conn, request, 256, true);
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "UniEntry:AnsBuf is NULL but AnsSize is 256");
+  }
+  EXPECT_EQ(m.CallCount("Fix_AllocateSession"), 0);
+
+  Answer a = m.UniEntryRaw(301, conn, request, 0, true);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_TRUE(a.moved);
+  EXPECT_GT(a.capacity, static_cast<int32_t>(a.bytes.size()));
+  EXPECT_EQ(a.rows.size(), 2u);
+}
+
 TEST_F(SyncE2E, ExplicitLoginChecksThePasswordAndCachesNoToken) {
   const Fields login = {{"account_content", "100001"}, {"password", "123456"}};
   for (int i = 0; i < 2; ++i) {
