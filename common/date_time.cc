@@ -40,9 +40,10 @@ double Now() { return platform::NowDateTime(); }
 
 DateTimeParts DecodeDateTime(double dt) {
   DateTimeParts p;
-  // Whole milliseconds, rounded, as the platform's decoder does.
+  // Whole milliseconds, rounded, as the platform's decoder does. Beyond the 64-bit count
+  // (some 290 million years) there is no date: the zero date-time, as for NaN.
   double msTotal = std::floor(dt * 86400000.0 + 0.5);
-  if (!std::isfinite(msTotal)) return p;
+  if (!(std::fabs(msTotal) < 9.2e18)) return p;
   int64_t ms = static_cast<int64_t>(msTotal);
   int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
   int64_t inDay = ms - days * 86400000;

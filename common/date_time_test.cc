@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,19 @@ class LocaleRestore {
  private:
   LocaleSettings saved_;
 };
+
+TEST(DecodeDateTime, GivesTheZeroDateBeyondTheMillisecondCount) {
+  for (double dt : {1e300, -1e300, 1.1e11, std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::quiet_NaN()}) {
+    const DateTimeParts p = DecodeDateTime(dt);
+    EXPECT_EQ(p.Year, 1899) << dt;
+    EXPECT_EQ(p.Month, 12) << dt;
+    EXPECT_EQ(p.Day, 30) << dt;
+    EXPECT_EQ(p.Hour, 0) << dt;
+    EXPECT_EQ(FormatDateTime("yyyymmdd", dt), "18991230") << dt;
+  }
+  EXPECT_GT(DecodeDateTime(1.0e11).Year, 270000000);  // still inside the count
+}
 
 TEST(FormatDateTime, WritesNumericLettersWithTheirWidths) {
   ExpectAll(kMorning, {
