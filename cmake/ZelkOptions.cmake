@@ -25,6 +25,8 @@ if(ZELK_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 if(ZELK_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every UndefinedBehaviorSanitizer report ends the run, as an AddressSanitizer one does.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()

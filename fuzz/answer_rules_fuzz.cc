@@ -1,15 +1,18 @@
-// Fuzzes the answer rules and the answer assembly: one field-map entry (kind, a1..a4), a
-// counter answer and a front request, all taken from the input.
-#include <fuzzer/FuzzedDataProvider.h>
-
+// Fuzzes the answer rules and the answer assembly of front function 301: the entries of
+// [AnswerFields] (as the mapping file writes them), with [SPRule], [FilterRec] and [Dict2KW],
+// turn the counter rows of [Answer] into a front answer, the front request being [Request]
+// read as UniEntry reads it. Only zelk::Error may leave the rules, and a finished answer
+// reads back as a pack unless the input itself holds a separator byte.
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
-#include "common/inter_public.h"
-#include "fuzz/fuzz_input.h"
+#include "common/ini_file.h"
+#include "fuzz/text_input.h"
+#include "log/write_log.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
@@ -19,69 +22,68 @@ namespace {
 
 using namespace zelk;
 
-const char* const kKinds[] = {
-    "",        "1",          "2",         "3",      "4",    "5",        "<TRIM>",
-    "<ABS>",   "<RIGHTSTR>", "<FORMAT>",  "<SPEX>", "<SP>", "<ARITEX>", "<COPYANDSTRREPLACE>",
-    "<POSTR>", "<DIC>",      "<SELECTEX>"};
-const char* const kNames[] = {"a", "b", "c", "FID_BETA", "bs", "request_num", "pos"};
-
-using fuzz::Item;
-
-std::string Name(FuzzedDataProvider& in) { return fuzz::Name(in, kNames); }
-
-// A V1 pack of fuzzed shape written with TPack; the bytes.
-std::string FuzzedPack(FuzzedDataProvider& in, int maxRows) {
-  const int cols = in.ConsumeIntegralInRange<int>(1, 5);
-  const int rows = in.ConsumeIntegralInRange<int>(0, maxRows);
-  TPack pack(true);
-  TPackSection& s = pack.Section(0);
-  s.BeginData(cols, rows);
-  for (int i = 0; i < cols; ++i) s.AddName(Name(in));
-  for (int i = 0; i < cols * rows; ++i) s.AddValue(Item(in, 24));
-  return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
-}
+constexpr size_t kMaxColumns = 12;
+constexpr int kFrontFunction = 301;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Log texts are dropped: kept ones would pile up across runs and look like leaks.
+  InstallLogWriter(nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider in(data, size);
-
-  TFieldMapRec rec;
-  StrToCharBuf(rec.sFieldName, 63, Name(in));
-  const std::string kind = in.ConsumeBool()
-                               ? kKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kKinds) - 1)]
-                               : in.ConsumeRandomLengthString(20);
-  StrToCharBuf(rec.sKWField, 63, kind);
-  StrToCharBuf(rec.sDefaultValue, 63, in.ConsumeRandomLengthString(63));
-  StrToCharBuf(rec.sDic, 63, in.ConsumeRandomLengthString(63));
-  StrToCharBuf(rec.sNotNull, 128, in.ConsumeRandomLengthString(128));
-  StrToCharBuf(rec.sComStr, 63, in.ConsumeRandomLengthString(63));
-
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const IniFile ini = IniFile::FromText(text);
   MappingTables t;
-  t.lstSPRule.Add("301|" + std::string(rec.sFieldName) + "=" + in.ConsumeRandomLengthString(64));
-  t.lstFilterRec.Add("<301>=" + in.ConsumeRandomLengthString(48));
-  for (int i = 0; i < 3; ++i) {
-    auto value = std::make_unique<std::string>(in.ConsumeRandomLengthString(16));
-    t.lstDict2KW.Add(in.ConsumeRandomLengthString(32), value);
-  }
+  fuzz::AddNameValues(t.lstSPRule, ini.ReadSection("SPRule"));
+  t.lstSPRule.Sort();
+  fuzz::AddNameValues(t.lstFilterRec, ini.ReadSection("FilterRec"));
+  fuzz::AddDictionary(t.lstDict2KW, ini.ReadSection("Dict2KW"));
 
-  const std::string requestBytes = FuzzedPack(in, 1);
-  const std::string answerBytes = FuzzedPack(in, 4);
-  TUnpack request(true);
+  TFieldMapList map;
+  for (const IniEntry& e : ini.ReadSection("AnswerFields")) {
+    if (map.size() == kMaxColumns) break;
+    map.push_back(fuzz::FieldMapEntry(e));
+  }
+  if (map.empty()) return 0;
+
+  fuzz::RequestReader request;
+  if (!request.Open(fuzz::PackText(ini.ReadSection("Request"), 2))) std::abort();
+  // The intermediate answer: exact names, as UniEntry's intermediate reader has them.
+  const std::string answerBytes = fuzz::PackText(ini.ReadSection("Answer"), 6);
   TUnpack answer(true);
-  request.Open(requestBytes.data(), static_cast<int32_t>(requestBytes.size()));
   answer.Open(answerBytes.data(), static_cast<int32_t>(answerBytes.size()));
 
-  try {
-    if (!answer.Section(0).Eof()) GetAnswerFieldValue(t, 301, request, answer, rec);
-  } catch (const Error&) {
+  for (const TFieldMapRec& rec : map) {
+    answer.Section(0).First();
+    if (answer.Section(0).Eof()) break;
+    try {
+      (void)GetAnswerFieldValue(t, kFrontFunction, request.Reader(), answer, rec);
+    } catch (const Error&) {
+    }
   }
-  TPack out(true);
-  const TFieldMapList map = {rec, rec};
+
+  // Into a small buffer from the heap, as a host hands one over.
+  TPack out(false);
+  out.Attach(static_cast<char*>(std::malloc(16)), 16);
+  bool finished = false;
   try {
     answer.Section(0).First();
-    DealAnswerPack(t, request, answer, out, map, 301);
+    DealAnswerPack(t, request.Reader(), answer, out, map, kFrontFunction);
+    finished = true;
   } catch (const Error&) {
   }
+  if (finished && std::memchr(data, '\x01', size) == nullptr) {
+    TUnpack back(true);
+    try {
+      back.Open(out.Buffer(), out.Position());
+    } catch (const Error&) {
+      std::abort();
+    }
+    if (back.Section(0).Cols() != static_cast<int32_t>(map.size())) std::abort();
+  }
+  std::free(out.Buffer());
   return 0;
 }

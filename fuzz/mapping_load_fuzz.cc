@@ -44,6 +44,7 @@ TUnpack& Request() {
     for (const char* n : names) s.AddName(n);
     for (const char* v : values) s.AddValue(v);
     auto* u = new TUnpack(true);
+    u->Section(0).CaseSensitive = false;  // as UniEntry reads its request
     u->Open(static_cast<const char*>(pack.Buffer()), pack.Position());
     return u;
   }();

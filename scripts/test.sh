@@ -12,8 +12,54 @@ cd "$ZELK_ROOT"
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(linux linux-asan linux-tsan fuzz windows)
 jobs="$(nproc)"
-fuzz_seconds="${ZELK_FUZZ_SECONDS:-20}"
 status=0
+
+# Seconds of each fuzz target (about three and a half minutes in all); ZELK_FUZZ_SECONDS
+# gives every target that many instead.
+declare -A fuzz_seconds=(
+  [uni_entry_fuzz]=40 [mapping_load_fuzz]=30 [answer_rules_fuzz]=25 [request_rules_fuzz]=25
+  [pack_fuzz]=20 [ini_file_fuzz]=15 [station_info_fuzz]=15 [cipher_fuzz]=10
+  [number_text_fuzz]=10 [date_time_fuzz]=10)
+# libFuzzer flags a target needs beyond the common ones. The counter stand-in keeps every
+# connection and token it handed out, so each of uni_entry_fuzz's inputs allocates more than
+# it frees and a leak check after every new input would cost more than the fuzzing; leaks
+# still fail the run when it ends.
+declare -A fuzz_flags=([uni_entry_fuzz]="-detect_leaks=0")
+
+# Each target from its seeds (copied into build/, which also keeps what earlier runs found)
+# with its dictionary. Any report (AddressSanitizer, UndefinedBehaviorSanitizer, a leak, a
+# time-out, an abort) ends the target with a non-zero status and fails the step.
+run_fuzz() {
+  local out="$ZELK_ROOT/build/fuzz" rc=0 f name seconds corpus
+  local targets=("$out"/bin/*_fuzz)
+  if [ ! -x "${targets[0]}" ]; then
+    echo "no fuzz targets in $out/bin"
+    return 1
+  fi
+  for f in "${targets[@]}"; do
+    name=$(basename "$f")
+    seconds="${ZELK_FUZZ_SECONDS:-${fuzz_seconds[$name]:-15}}"
+    corpus="$out/corpus/$name"
+    mkdir -p "$corpus"
+    if [ -d "$ZELK_ROOT/fuzz/corpus/$name" ]; then
+      cp -r "$ZELK_ROOT/fuzz/corpus/$name/." "$corpus/" || return 1
+    fi
+    local extra=(${fuzz_flags[$name]:-})
+    if [ -f "$ZELK_ROOT/fuzz/dict/$name.dict" ]; then
+      extra+=(-dict="$ZELK_ROOT/fuzz/dict/$name.dict")
+    fi
+    echo "fuzzing $name for ${seconds}s"
+    if ! UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$f" -max_total_time="$seconds" \
+        -timeout=10 -rss_limit_mb=2048 "${extra[@]}" -artifact_prefix="$out/$name-" "$corpus" \
+        >"$out/$name.log" 2>&1; then
+      tail -n 40 "$out/$name.log"
+      rc=1
+    else
+      grep -a "DONE" "$out/$name.log" | tail -n 1
+    fi
+  done
+  return $rc
+}
 
 run_preset() {
   local p=$1
@@ -21,22 +67,8 @@ run_preset() {
   cmake --preset "$p" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = fuzz ]; then
-    local corpus="$ZELK_ROOT/build/fuzz/corpus" rc=0 f name
-    for f in "$ZELK_ROOT"/build/fuzz/bin/*_fuzz; do
-      [ -x "$f" ] || continue
-      name=$(basename "$f")
-      mkdir -p "$corpus/$name"
-      echo "fuzzing $name for ${fuzz_seconds}s"
-      if ! "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-          -artifact_prefix="$ZELK_ROOT/build/fuzz/$name-" "$corpus/$name" \
-          >"$ZELK_ROOT/build/fuzz/$name.log" 2>&1; then
-        tail -n 40 "$ZELK_ROOT/build/fuzz/$name.log"
-        rc=1
-      else
-        tail -n 1 "$ZELK_ROOT/build/fuzz/$name.log"
-      fi
-    done
-    return $rc
+    run_fuzz
+    return
   fi
   if [ "$p" = windows ]; then wine_start; fi
   ctest --preset "$p" -j "$jobs" --timeout 900 || return 1

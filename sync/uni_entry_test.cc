@@ -49,8 +49,8 @@ TEST_F(UniEntryBuffers, NullBufferWithRoomIsRefusedAndLeftAsItWas) {
       Call(&buf, &size, &len);
       FAIL() << "nothing raised for " << claimed;
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "UniEntry:AnsBuf is NULL but AnsSize is " +
-                                           std::to_string(claimed));
+      EXPECT_EQ(std::string(e.what()),
+                "UniEntry:AnsBuf is NULL but AnsSize is " + std::to_string(claimed));
     }
     EXPECT_EQ(buf, nullptr);
     EXPECT_EQ(size, claimed);
