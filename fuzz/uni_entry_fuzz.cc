@@ -5,7 +5,7 @@
 // build copies them from fuzz/fixtures/uni_entry/ (libFixApi.so is built there too).
 //
 // The input is a list of calls, each on a line starting with "@"; text before the first is
-// ignored. Every input starts from connections 0 and 1 freshly opened.
+// ignored. Every input starts from connections 0 and 1 open and without cached logins.
 //   @<func> [conn] [buffer]      UniEntry; the lines that follow are the request's fields,
 //                                name=value, a name repeated in the row starting the next row
 //   @<func> [conn] [buffer] raw  UniEntry; the bytes after this line are the request as they
@@ -30,6 +30,7 @@
 #include "common/ini_file.h"  // IniEntry
 #include "fuzz/text_input.h"
 #include "gateway/connect_info.h"
+#include "host/library_context.h"
 #include "host/library_main.h"
 #include "log/write_log.h"
 #include "pack/unpack.h"
@@ -54,6 +55,7 @@ constexpr int kMaxBuffer = 1 << 16;
 int g_anchor;          // names this executable as the library's module
 int g_records = 0;     // connection records the library has made so far
 bool g_trace = false;  // ZELK_FUZZ_TRACE set: each call's outcome on standard error, for seeds
+bool g_reconnect = true;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -109,10 +111,24 @@ int Connect(const std::string& host, int port, const std::string& wtfs, const st
   }
 }
 
+const char* const kBranches[2] = {"8888", "0101"};
+
+// Connections 0 and 1 open, with their branches and without cached logins. They are opened
+// anew only after an input changed connections: the stand-in keeps every connection it ever
+// opened.
 void Reset() {
-  for (int i = 0; i < g_records; ++i) DelConnect(i);
-  Check(Connect("127.0.0.1", 9100, "32", "8888") == 0);
-  Check(Connect("127.0.0.1", 9100, "7", "0101") == 1);
+  if (g_reconnect) {
+    for (int i = 0; i < g_records; ++i) DelConnect(i);
+    Check(Connect("127.0.0.1", 9100, "32", kBranches[0]) == 0);
+    Check(Connect("127.0.0.1", 9100, "7", kBranches[1]) == 1);
+    g_reconnect = false;
+    return;
+  }
+  TConnectList& list = Library().gateway.ConnectList;
+  for (int i = 0; i < 2; ++i) {
+    list.Tokens(i).Clear();
+    list.SetBranchNo(i, kBranches[i]);
+  }
 }
 
 // The host's side of the answer buffer.
@@ -202,6 +218,7 @@ void CallUniEntry(const std::vector<std::string>& words, const std::string& requ
 
 void CallOther(const std::vector<std::string>& words) {
   const std::string& op = words[0];
+  g_reconnect = g_reconnect || op == "@del" || op == "@add";
   try {
     if (op == "@test") {
       Check(TestConnect(Number(Word(words, 1), 0)) <= 0);
