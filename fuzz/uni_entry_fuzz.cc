@@ -9,10 +9,13 @@
 //   @<func> [conn] [buffer]      UniEntry; the lines that follow are the request's fields,
 //                                name=value, a name repeated in the row starting the next row
 //   @<func> [conn] [buffer] raw  UniEntry; the bytes after this line are the request as they
-//                                stand (the input's last call)
+//                                stand (the input's last call); raw:N passes DataLen N (at
+//                                most the bytes there are)
+//   @<func> [conn] [buffer] nodata:N  UniEntry with Data NULL and DataLen N
 //   @test [conn]   @del [conn]   @add [host] [port] [wtfs] [branch]
 // conn defaults to 0. buffer: N (a heap buffer of N bytes, AnsSize N), N:M (N bytes, AnsSize
-// M, at most N), null (AnsBuf NULL, AnsSize 0), null:M (NULL, AnsSize M).
+// M, at most N), null (AnsBuf NULL, AnsSize 0), null:M (NULL, AnsSize M), noansbuf,
+// noanssize, noanslen (that pointer NULL).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -142,6 +145,7 @@ struct HostBuffer {
     const std::string have = spec.substr(0, spec.find(':'));
     const bool claims = spec.find(':') != std::string::npos;
     const int claimed = claims ? Number(spec.substr(spec.find(':') + 1), 0) : 0;
+    if (StartsWith(spec, "noans")) return;
     if (have == "null") {
       size = claimed;
       refused = size > 0;
@@ -189,29 +193,39 @@ void CheckAnswer(int result, const HostBuffer& h) {
   Check(s.FieldByName("error_no").AsString() == std::to_string(result));
 }
 
-void CallUniEntry(const std::vector<std::string>& words, const std::string& request) {
+void CallUniEntry(const std::vector<std::string>& words, const std::string& body) {
   const int func = Number(words[0].substr(1), 0);
   const int connNo = Number(Word(words, 1), 0);
-  HostBuffer h(words.size() > 2 ? words[2] : "4096");
+  const std::string spec = words.size() > 2 ? words[2] : "4096";
+  HostBuffer h(spec);
+  char** ansBuf = spec == "noansbuf" ? nullptr : &h.buf;
+  int* ansSize = spec == "noanssize" ? nullptr : &h.size;
+  int* ansLen = spec == "noanslen" ? nullptr : &h.len;
   // The library parses the request in place: an exact heap copy shows any step past it.
+  const std::string form = Word(words, 3);
+  const bool noData = StartsWith(form, "nodata:");
   std::unique_ptr<char[]> data;
-  if (!request.empty()) {
-    data = std::make_unique<char[]>(request.size());
-    std::memcpy(data.get(), request.data(), request.size());
+  if (!noData && !body.empty()) {
+    data = std::make_unique<char[]>(body.size());
+    std::memcpy(data.get(), body.data(), body.size());
   }
-  const int dataLen = static_cast<int>(request.size());
+  int dataLen = static_cast<int>(body.size());
+  if (noData) dataLen = Number(form.substr(7), 0);
+  // A host may say it sent fewer bytes than it has, never more.
+  if (StartsWith(form, "raw:")) dataLen = std::min(Number(form.substr(4), 0), dataLen);
   try {
-    const int result = UniEntry(func, connNo, data.get(), dataLen, &h.buf, &h.size, &h.len, 0);
+    const int result = UniEntry(func, connNo, data.get(), dataLen, ansBuf, ansSize, ansLen, 0);
     if (g_trace)
       std::fprintf(stderr, "UniEntry %d on %d: %d, %d bytes: %.*s\n", func, connNo, result, h.len,
                    h.len, h.buf ? h.buf : "");
-    Check(!h.refused);
+    Check(!h.refused && ansBuf && ansSize && ansLen);
     Check(result <= 0);
     CheckAnswer(result, h);
   } catch (const std::exception& e) {
     const std::string message = e.what();
     if (g_trace) std::fprintf(stderr, "UniEntry %d on %d raised %s\n", func, connNo, e.what());
     Check(StartsWith(message, "UniEntry:"));
+    if (!ansBuf || !ansSize || !ansLen) Check(message == "UniEntry:answer buffer missing");
     if (h.refused) Check(h.buf == nullptr && StartsWith(message, "UniEntry:AnsBuf is NULL"));
   }
 }
@@ -272,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     std::string request;
-    if (Word(words, 3) == "raw") {
+    if (StartsWith(Word(words, 3), "raw")) {
       request = text.substr(bodyStart);
       at = text.size();
     } else {
