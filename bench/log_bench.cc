@@ -57,7 +57,7 @@ struct Ours {
   void Open(const std::string& tag, size_t) {
     Dir = ScratchFolder(tag);
     zelk::WriteLogOptions o;
-    o.SettingsFolder = Dir.string();
+    o.settingsFolder = Dir.string();
     Writer = std::make_unique<zelk::TKwWriteLog>("bench_", (Dir / "frontlogs").string(), 100, o);
     zelk::InstallLogWriter(Writer.get());
   }

@@ -1,11 +1,16 @@
 # Compiler flags shared by every target of the tree.
 find_package(Threads REQUIRED)
 
+# The project's own targets: warnings are errors.
 function(zelk_set_flags target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Sources are UTF-8; the system's texts are GBK bytes.
     target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GBK)
+  endif()
+  if(ZELK_THREAD_SAFETY)
+    target_compile_options(${target} PRIVATE -Wthread-safety -Wthread-safety-beta
+                                             -Werror=thread-safety)
   endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -21,14 +21,20 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
 // Ordered table with unique keys; owns its nodes and (unless an operation hands it back)
 // the data they point to. Keys sort ascending: signed for integers; for strings byte-wise
 // (unsigned bytes), a prefix before the longer string, letter case significant.
+// The table is itself a lock for the analysis, so helpers can say REQUIRES(table); its
+// operations do not demand it, since tables read only after start-up are used unlocked.
+// Data that threads change is better kept GUARDED_BY a platform::Mutex, which the compiler
+// checks at every use.
 template <typename Key, typename T>
-class TSortedList {
+class CAPABILITY("list") TSortedList {
  public:
   struct Node {
     Node* Prev = nullptr;
@@ -42,8 +48,9 @@ class TSortedList {
   TSortedList(const TSortedList&) = delete;
   TSortedList& operator=(const TSortedList&) = delete;
 
-  void Lock() { lock_.lock(); }
-  void Unlock() { lock_.unlock(); }
+  // Re-entrant: its holder may take it again.
+  void Lock() ACQUIRE() { lock_.lock(); }
+  void Unlock() RELEASE() { lock_.unlock(); }
 
   // True and *node = the node with key; false and *node = the node after which key would
   // be inserted (nullptr when it would come first or the list is empty).
@@ -79,10 +86,10 @@ using TStrOrderList = TSortedList<std::string, T>;
 
 // Holds a sorted table's lock for a scope, released also when an exception passes.
 template <typename List>
-class ListGuard {
+class SCOPED_CAPABILITY ListGuard {
  public:
-  explicit ListGuard(List& list) : list_(list) { list_.Lock(); }
-  ~ListGuard() { list_.Unlock(); }
+  explicit ListGuard(List& list) ACQUIRE(list) : list_(list) { list.Lock(); }
+  ~ListGuard() RELEASE() { list_.Unlock(); }
   ListGuard(const ListGuard&) = delete;
   ListGuard& operator=(const ListGuard&) = delete;
 
@@ -94,15 +101,15 @@ class ListGuard {
 template <typename T>
 class TMyQueue {
  public:
-  void Push(std::unique_ptr<T> item);
-  std::unique_ptr<T> Pop();  // empty when the queue is empty
+  void Push(std::unique_ptr<T> item) EXCLUDES(lock_);
+  std::unique_ptr<T> Pop() EXCLUDES(lock_);  // empty when the queue is empty
   // Number of items, read without the lock: approximate under concurrency.
   size_t Count() const { return count_.load(std::memory_order_relaxed); }
-  void Clear();
+  void Clear() EXCLUDES(lock_);
 
  private:
-  std::mutex lock_;
-  std::deque<std::unique_ptr<T>> items_;  // guarded by lock_
+  platform::Mutex lock_;
+  std::deque<std::unique_ptr<T>> items_ GUARDED_BY(lock_);
   std::atomic<size_t> count_{0};
 };
 

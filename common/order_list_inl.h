@@ -173,14 +173,14 @@ T* TSortedList<Key, T>::Get(const Key& key) const {
 
 template <typename T>
 void TMyQueue<T>::Push(std::unique_ptr<T> item) {
-  std::lock_guard<std::mutex> g(lock_);
+  platform::MutexLock g(&lock_);
   items_.push_back(std::move(item));
   count_.store(items_.size(), std::memory_order_relaxed);
 }
 
 template <typename T>
 std::unique_ptr<T> TMyQueue<T>::Pop() {
-  std::lock_guard<std::mutex> g(lock_);
+  platform::MutexLock g(&lock_);
   if (items_.empty()) return nullptr;
   std::unique_ptr<T> item = std::move(items_.front());
   items_.pop_front();

@@ -233,13 +233,18 @@ TEST(OrderListTest, ItemsOutsideRangeRaiseIndexError) {
   }
 }
 
-TEST(OrderListTest, LockIsReentrantForItsHolder) {
-  TOrderList<int> list;
+// Takes the lock three times over on purpose, which the analysis would refuse.
+bool AddWhileLockedThreeTimes(TOrderList<int>& list) NO_THREAD_SAFETY_ANALYSIS {
   ListGuard<TOrderList<int>> outer(list);
   ListGuard<TOrderList<int>> inner(list);
   list.Lock();
   list.Unlock();
-  EXPECT_TRUE(AddValue(list, int64_t{1}, 1));
+  return AddValue(list, int64_t{1}, 1);
+}
+
+TEST(OrderListTest, LockIsReentrantForItsHolder) {
+  TOrderList<int> list;
+  EXPECT_TRUE(AddWhileLockedThreeTimes(list));
 }
 
 TEST(OrderListTest, GuardedFindThenAddFromManyThreadsKeepsKeysUnique) {

@@ -17,42 +17,42 @@ TConnection& TConnectList::At(int connNo) const {
 }
 
 int TConnectList::Count() const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return static_cast<int>(records_.size());
 }
 
 ConnectionView TConnectList::View(int connNo) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return static_cast<const ConnectionView&>(At(connNo));
 }
 
 bool TConnectList::IsConnected(int connNo) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return At(connNo).Connected;
 }
 
 uint32_t TConnectList::Handle(int connNo) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return At(connNo).ConnHandle;
 }
 
 std::string TConnectList::Wtfs(int connNo) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return At(connNo).sWtfs;
 }
 
 TokenCache& TConnectList::Tokens(int connNo) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return At(connNo).slKhhToKen;
 }
 
 void TConnectList::SetBranchNo(int connNo, const std::string& branchNo) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   At(connNo).sBranchNo = branchNo;
 }
 
 void TConnectList::SetHandle(int connNo, uint32_t handle, const std::string& address) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   TConnection& c = At(connNo);
   c.ConnHandle = handle;
   if (!address.empty()) c.sAddress = address;
@@ -60,7 +60,7 @@ void TConnectList::SetHandle(int connNo, uint32_t handle, const std::string& add
 
 int TConnectList::GetConnectID(const TConnectInfo& info) {
   try {
-    std::lock_guard<std::mutex> g(mu_);
+    platform::MutexLock g(&mu_);
     for (size_t i = 0; i < records_.size(); ++i) {
       TConnection& c = *records_[i];
       if (c.Connected) continue;
@@ -84,8 +84,7 @@ int TConnectList::GetConnectID(const TConnectInfo& info) {
 }
 
 void TConnectList::SetConnState(int connNo, bool connected) {
-  std::lock_guard<platform::ReentrantLock> lock(ConnectLock);
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   At(connNo).Connected = connected;
 }
 

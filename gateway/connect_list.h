@@ -2,18 +2,18 @@
 // first, never removed while the library is loaded, at most 128.
 // Thread-safety: ConnectLock serialises AddConnect and DelConnect and every change of
 // Connected; each record's fields are read and written under the list's field lock for a
-// moment only, so requests never wait behind a slow connect.
+// moment only, so requests never wait behind a slow connect. ConnectLock is taken before
+// the field lock, never after it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gateway/connect_info.h"
 #include "gateway/token_cache.h"
-#include "platform/thread.h"
+#include "platform/mutex.h"
 
 namespace zelk {
 
@@ -35,29 +35,30 @@ class TConnectList {
  public:
   static constexpr int kMaxConnections = 128;
 
-  platform::ReentrantLock ConnectLock;
+  // Not re-entrant: the operations below that need it say so and leave it to the caller.
+  platform::Mutex ConnectLock ACQUIRED_BEFORE(mu_);
 
-  int Count() const;
+  int Count() const EXCLUDES(mu_);
   // Raises "List index out of bounds (" + connNo + ")" outside 0..Count()-1.
-  ConnectionView View(int connNo) const;
+  ConnectionView View(int connNo) const EXCLUDES(mu_);
   // Single fields, for the request path (no copy of the record's texts).
-  bool IsConnected(int connNo) const;
-  uint32_t Handle(int connNo) const;
-  std::string Wtfs(int connNo) const;
-  TokenCache& Tokens(int connNo);
-  void SetBranchNo(int connNo, const std::string& branchNo);
-  void SetHandle(int connNo, uint32_t handle, const std::string& address);
+  bool IsConnected(int connNo) const EXCLUDES(mu_);
+  uint32_t Handle(int connNo) const EXCLUDES(mu_);
+  std::string Wtfs(int connNo) const EXCLUDES(mu_);
+  TokenCache& Tokens(int connNo) EXCLUDES(mu_);
+  void SetBranchNo(int connNo, const std::string& branchNo) EXCLUDES(mu_);
+  void SetHandle(int connNo, uint32_t handle, const std::string& address) EXCLUDES(mu_);
 
-  // Requires: ConnectLock held. Claims the first free record or appends one.
-  int GetConnectID(const TConnectInfo& info);
-  // Takes ConnectLock.
-  void SetConnState(int connNo, bool connected);
+  // Claims the first free record or appends one.
+  int GetConnectID(const TConnectInfo& info) REQUIRES(ConnectLock) EXCLUDES(mu_);
+  void SetConnState(int connNo, bool connected) REQUIRES(ConnectLock) EXCLUDES(mu_);
 
  private:
-  TConnection& At(int connNo) const;  // Requires: mu_ held
+  TConnection& At(int connNo) const REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::vector<std::unique_ptr<TConnection>> records_;  // guarded by mu_ (records are stable)
+  mutable platform::Mutex mu_;
+  // The records themselves stay where they are until the list goes.
+  std::vector<std::unique_ptr<TConnection>> records_ GUARDED_BY(mu_);
 };
 
 // The list's index error text.

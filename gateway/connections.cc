@@ -8,7 +8,7 @@ namespace zelk {
 
 int AddConnect(Gateway& g, const TConnectInfo& info) {
   if (g.ConnectList.Count() >= TConnectList::kMaxConnections) throw Error("超出最大连接数");
-  std::lock_guard<platform::ReentrantLock> lock(g.ConnectList.ConnectLock);
+  platform::MutexLock lock(&g.ConnectList.ConnectLock);
   // Again under the lock: two host threads that both saw 127 records would otherwise make 129.
   if (g.ConnectList.Count() >= TConnectList::kMaxConnections) throw Error("超出最大连接数");
   const int connNo = g.ConnectList.GetConnectID(info);
@@ -68,7 +68,7 @@ int TestConnect(Gateway& g, int connNo) {
 }
 
 int DelConnect(Gateway& g, int connNo) {
-  std::lock_guard<platform::ReentrantLock> lock(g.ConnectList.ConnectLock);
+  platform::MutexLock lock(&g.ConnectList.ConnectLock);
   const ConnectionView conn = g.ConnectList.View(connNo);
   if (conn.ConnHandle != 0) {
     WriteLog("DelConnect,开始:" + std::to_string(conn.ConnHandle));

@@ -50,7 +50,7 @@ TEST_F(ConnectionsTest, HostThreadsRacingForTheLastRecordMakeNoMoreThan128) {
   std::thread a, b;
   {
     // Both threads see 127 records before either may claim one.
-    std::lock_guard<platform::ReentrantLock> hold(g.ConnectList.ConnectLock);
+    platform::MutexLock hold(&g.ConnectList.ConnectLock);
     a = std::thread(add);
     b = std::thread(add);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -69,7 +69,7 @@ int TokenCache::Find(const std::string& account) const {
 }
 
 bool TokenCache::Get(const std::string& account, Entry& out) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   int i = Find(account);
   if (i < 0) return false;
   out = lines_[static_cast<size_t>(i)].entry;
@@ -78,7 +78,7 @@ bool TokenCache::Get(const std::string& account, Entry& out) const {
 
 void TokenCache::SetToken(const std::string& account, const std::string& token,
                           const std::string* password) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   int i = Find(account);
   if (token.empty()) {
     if (i >= 0) lines_.erase(lines_.begin() + i);
@@ -97,7 +97,7 @@ void TokenCache::SetToken(const std::string& account, const std::string& token,
 }
 
 void TokenCache::SetFailureMarker(const std::string& account, const std::string& marker) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   Entry e;
   e.value = marker;
   e.failureMarker = true;
@@ -109,28 +109,28 @@ void TokenCache::SetFailureMarker(const std::string& account, const std::string&
 }
 
 void TokenCache::Remove(const std::string& account) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   int i = Find(account);
   if (i >= 0) lines_.erase(lines_.begin() + i);
 }
 
 void TokenCache::Clear() {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   lines_.clear();
 }
 
 int TokenCache::Count() const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return static_cast<int>(lines_.size());
 }
 
 std::string AccountTable::GetItemValue(const std::string& account) const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   return lines_.GetItemValue(account);
 }
 
 void AccountTable::SetItemValue(const std::string& account, const std::string& customerNo) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock g(&mu_);
   lines_.SetItemValue(account, customerNo);
 }
 

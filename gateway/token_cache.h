@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/inter_public.h"
+#include "platform/mutex.h"
 
 namespace zelk {
 
@@ -25,35 +25,36 @@ class TokenCache {
     uint64_t passwordHash = 0;
   };
 
-  bool Get(const std::string& account, Entry& out) const;
+  bool Get(const std::string& account, Entry& out) const EXCLUDES(mu_);
   // An empty token removes the entry.
-  void SetToken(const std::string& account, const std::string& token, const std::string* password);
-  void SetFailureMarker(const std::string& account, const std::string& marker);
-  void Remove(const std::string& account);
-  void Clear();
-  int Count() const;
+  void SetToken(const std::string& account, const std::string& token, const std::string* password)
+      EXCLUDES(mu_);
+  void SetFailureMarker(const std::string& account, const std::string& marker) EXCLUDES(mu_);
+  void Remove(const std::string& account) EXCLUDES(mu_);
+  void Clear() EXCLUDES(mu_);
+  int Count() const EXCLUDES(mu_);
 
  private:
   struct Line {
     std::string account;
     Entry entry;
   };
-  int Find(const std::string& account) const;  // Requires: mu_ held
+  int Find(const std::string& account) const REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::vector<Line> lines_;  // guarded by mu_
+  mutable platform::Mutex mu_;
+  std::vector<Line> lines_ GUARDED_BY(mu_);
 };
 
 // slAccoToKhh: account -> customer number as the counter returned it, exact names.
 // Thread-safe: every member takes the table's lock.
 class AccountTable {
  public:
-  std::string GetItemValue(const std::string& account) const;
-  void SetItemValue(const std::string& account, const std::string& customerNo);
+  std::string GetItemValue(const std::string& account) const EXCLUDES(mu_);
+  void SetItemValue(const std::string& account, const std::string& customerNo) EXCLUDES(mu_);
 
  private:
-  mutable std::mutex mu_;
-  TStringListEx lines_;  // guarded by mu_
+  mutable platform::Mutex mu_;
+  TStringListEx lines_ GUARDED_BY(mu_);
 };
 
 }  // namespace zelk

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "common/ini_file.h"
 #include "common/inter_public.h"
 #include "common/order_list.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
 
@@ -125,11 +125,11 @@ class TKwWriteLog::TWriteLogThread {
 
   void Add(const std::string& msg, const std::string& subDir, int level, double time);
   // True when the thread finished and everything is closed; false when it was left behind.
-  bool Stop();
-  void FlushAtExit();
+  bool Stop() EXCLUDES(stopLock_, writing_);
+  void FlushAtExit() EXCLUDES(writing_);
   size_t Queued() const { return Queue.Count(); }
-  uint64_t Lost() const { return LostCount.load(std::memory_order_relaxed); }
-  double Now() const { return Opt.Now(); }
+  uint64_t Lost() const { return lostCount_.load(std::memory_order_relaxed); }
+  double Now() const { return options_.now(); }
 
   std::string Root;
   std::string Name;
@@ -139,68 +139,70 @@ class TKwWriteLog::TWriteLogThread {
 
  private:
   static void Body(void* ctx) { static_cast<TWriteLogThread*>(ctx)->Run(); }
-  void Run();
-  // Requires: Writing held (for these and the members up to DrainAndClose).
-  void Drain(size_t limit = SIZE_MAX);
-  void WriteEntry(TLogEntry& e);
-  void Failed(std::unique_ptr<TLogEntry> e, const std::string& message);
+  void Run() EXCLUDES(writing_);
+  void Drain(size_t limit = SIZE_MAX) REQUIRES(writing_);
+  void WriteEntry(TLogEntry& e) REQUIRES(writing_);
+  void Failed(std::unique_ptr<TLogEntry> e, const std::string& message) REQUIRES(writing_);
   void ReportFailure(const std::string& message);
-  TLogFile& FileFor(const std::string& path, const std::string& today);
-  void CloseEarlierDays(const std::string& today);
-  void CheckSize(TLogFile& f, uint32_t tick);
+  TLogFile& FileFor(const std::string& path, const std::string& today) REQUIRES(writing_);
+  // A long-running process would otherwise keep one handle per day.
+  void CloseEarlierDays(const std::string& today) REQUIRES(writing_, Files);
+  void CheckSize(TLogFile& f, uint32_t tick) REQUIRES(writing_);
   void Open(TLogFile& f);
-  void FlushAll();
-  void FlushFile(TLogFile& f);
-  void LoseBuffered(TLogFile& f, const std::string& message);
-  void NoteOutage(const std::string& message);
-  void EndRound();
+  void FlushAll() REQUIRES(writing_);
+  void FlushFile(TLogFile& f) REQUIRES(writing_);
+  void LoseBuffered(TLogFile& f, const std::string& message) REQUIRES(writing_);
+  void NoteOutage(const std::string& message) REQUIRES(writing_);
+  void EndRound() REQUIRES(writing_);
   bool WaitForBody();  // true once the thread's body has ended
-  // Requires: Writing held, the thread not writing.
-  void DrainAndClose();
+  // Only while the thread is not writing.
+  void DrainAndClose() REQUIRES(writing_);
 
-  WriteLogOptions Opt;
+  WriteLogOptions options_;
   TMyQueue<TLogEntry> Queue;
   TStrOrderList<TLogFile> Files;
-  // Used only while Writing is held: the line being composed, and the last file written
-  // with the day and sub-folder it was looked up for (forgotten whenever Files changes).
-  std::string Line;
-  TimeText Stamp;
-  int64_t Day = INT64_MIN;
-  std::string Today;
-  TLogFile* LastFile = nullptr;
-  std::string LastSubDir;
   // Held while files are touched; free while the thread waits, so Stop can take over the
   // files of a thread that was killed while idle.
-  std::mutex Writing;
-  std::atomic<bool> Stopping{false};
+  platform::Mutex writing_ ACQUIRED_BEFORE(Files);
+  // The line being composed, and the last file written with the day and sub-folder it was
+  // looked up for (forgotten whenever Files changes).
+  std::string line_ GUARDED_BY(writing_);
+  TimeText stamp_ GUARDED_BY(writing_);
+  int64_t day_ GUARDED_BY(writing_) = INT64_MIN;
+  std::string today_ GUARDED_BY(writing_);
+  TLogFile* lastFile_ GUARDED_BY(writing_) = nullptr;
+  std::string lastSubDir_ GUARDED_BY(writing_);
+  std::atomic<bool> stopping_{false};
   std::atomic<bool> Done{false};
-  std::atomic<uint32_t> Progress{0};
-  std::atomic<bool> Idle{false};  // waiting for entries, holding no lock of ours
+  std::atomic<uint32_t> progress_{0};
+  std::atomic<bool> idle_{false};  // waiting for entries, holding no lock of ours
   // An outage begins with the first counted entry that cannot be written: the operator is
   // told at once, outside the log, and the entries lost meanwhile are counted. A round (what
   // was queued, then a flush) that gets counted entries to disk without a failure ends it,
   // with one line giving the count.
-  std::atomic<bool> Failing{false};
-  std::atomic<uint64_t> LostCount{0};
-  bool RoundFailed = false;  // a counted entry failed this round; Writing held
-  bool RoundWrote = false;   // counted entries reached the disk this round; Writing held
-  bool FlushFailed = false;  // Writing held
-  bool Told = false;         // Writing held
-  uint32_t ToldAt = 0;       // tick; Writing held
-  std::mutex StopLock;
-  bool Stopped = false;           // guarded by StopLock
-  bool Finished = false;          // guarded by StopLock
-  platform::WorkerThread Worker;  // last: stopped before the rest goes away
+  std::atomic<bool> failing_{false};
+  std::atomic<uint64_t> lostCount_{0};
+  bool roundFailed_ GUARDED_BY(writing_) = false;  // a counted entry failed this round
+  bool roundWrote_ GUARDED_BY(writing_) = false;   // counted entries reached the disk
+  bool flushFailed_ GUARDED_BY(writing_) = false;
+  bool told_ GUARDED_BY(writing_) = false;
+  uint32_t toldAt_ GUARDED_BY(writing_) = 0;  // tick
+  platform::Mutex stopLock_ ACQUIRED_BEFORE(writing_);
+  bool stopped_ GUARDED_BY(stopLock_) = false;
+  bool finished_ GUARDED_BY(stopLock_) = false;
+  platform::WorkerThread worker_;  // last: stopped before the rest goes away
 };
 
 TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std::string& root,
                                               double maxFileSizeMB, WriteLogOptions options)
-    : MaxFileSizeMB(maxFileSizeMB), Opt(std::move(options)) {
-  if (!Opt.TickCount) Opt.TickCount = &platform::TickCountMs;
-  if (!Opt.Now) Opt.Now = &StampNow;
-  if (!Opt.OpenFile) Opt.OpenFile = &platform::OpenAppendShared;
-  if (!Opt.Report) Opt.Report = [](const std::string& text) { platform::ReportToOperator(text); };
-  std::string folder = Opt.SettingsFolder.empty() ? platform::ExeFolder() : Opt.SettingsFolder;
+    : MaxFileSizeMB(maxFileSizeMB), options_(std::move(options)) {
+  if (!options_.tickCount) options_.tickCount = &platform::TickCountMs;
+  if (!options_.now) options_.now = &StampNow;
+  if (!options_.openFile) options_.openFile = &platform::OpenAppendShared;
+  if (!options_.report)
+    options_.report = [](const std::string& text) { platform::ReportToOperator(text); };
+  std::string folder =
+      options_.settingsFolder.empty() ? platform::ExeFolder() : options_.settingsFolder;
   if (!folder.empty() && folder.back() != platform::kPathSep) folder += platform::kPathSep;
   LogLevel = IniFile::Load(folder + "KwServerInfo.ini").ReadInteger("WriteLog", "LogLevel", 0);
 
@@ -215,18 +217,18 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
     if (c != '\\' && c != '/') Name += c;
   if (Name.empty()) Name = "WriteLog";
 
-  if (!Worker.Start(&TWriteLogThread::Body, this))
+  if (!worker_.Start(&TWriteLogThread::Body, this))
     throw Error("WriteLog: cannot start the log thread");
 }
 
 void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir, int level,
                                        double time) {
   if (Queue.Count() > kQueueLimit) {
-    if (Failing.load(std::memory_order_relaxed) && Counted(subDir))
-      LostCount.fetch_add(1, std::memory_order_relaxed);
+    if (failing_.load(std::memory_order_relaxed) && Counted(subDir))
+      lostCount_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  if (level > LogLevel || Stopping.load(std::memory_order_acquire)) return;
+  if (level > LogLevel || stopping_.load(std::memory_order_acquire)) return;
   auto e = std::make_unique<TLogEntry>();
   if (!subDir.empty()) {
     e->SubDir = Trim(subDir);
@@ -242,10 +244,10 @@ void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string
 
 void TKwWriteLog::TWriteLogThread::Run() {
   // Nothing may leave the thread: a failing entry is retried, anything else is dropped.
-  while (!Stopping.load(std::memory_order_acquire)) {
+  while (!stopping_.load(std::memory_order_acquire)) {
     bool pause;
     {
-      std::lock_guard<std::mutex> g(Writing);
+      platform::MutexLock g(&writing_);
       try {
         // One round: the entries queued now (those put back for another try wait for the
         // next round), then a flush.
@@ -255,17 +257,17 @@ void TKwWriteLog::TWriteLogThread::Run() {
       } catch (...) {
       }
       // A failed flush puts a failure report in the queue: pace the next try.
-      pause = FlushFailed || Queue.Count() == 0;
-      FlushFailed = false;
+      pause = flushFailed_ || Queue.Count() == 0;
+      flushFailed_ = false;
     }
-    Progress.fetch_add(1, std::memory_order_relaxed);
+    progress_.fetch_add(1, std::memory_order_relaxed);
     if (!pause) continue;
-    Idle.store(true, std::memory_order_relaxed);
-    Worker.WaitForWake(kIdleMs);
-    Idle.store(false, std::memory_order_relaxed);
+    idle_.store(true, std::memory_order_relaxed);
+    worker_.WaitForWake(kIdleMs);
+    idle_.store(false, std::memory_order_relaxed);
   }
   {
-    std::lock_guard<std::mutex> g(Writing);
+    platform::MutexLock g(&writing_);
     try {
       Drain();
       FlushAll();
@@ -279,7 +281,7 @@ void TKwWriteLog::TWriteLogThread::Drain(size_t limit) {
   for (size_t n = 0; n < limit; ++n) {
     std::unique_ptr<TLogEntry> e = Queue.Pop();
     if (!e) return;
-    Progress.fetch_add(1, std::memory_order_relaxed);
+    progress_.fetch_add(1, std::memory_order_relaxed);
     try {
       WriteEntry(*e);
     } catch (const std::exception& ex) {
@@ -293,7 +295,7 @@ void TKwWriteLog::TWriteLogThread::Drain(size_t limit) {
 void TKwWriteLog::TWriteLogThread::Failed(std::unique_ptr<TLogEntry> e,
                                           const std::string& message) {
   // While stopping nothing is retried, so Stop comes back even when the disk stays broken.
-  if (Stopping.load(std::memory_order_acquire)) return;
+  if (stopping_.load(std::memory_order_acquire)) return;
   const bool counted = Counted(e->SubDir);
   if (counted) NoteOutage(message);
   if (++e->Retries < kMaxTries) {
@@ -301,80 +303,80 @@ void TKwWriteLog::TWriteLogThread::Failed(std::unique_ptr<TLogEntry> e,
     platform::SleepMs(kRetryPauseMs);
     return;
   }
-  if (counted) LostCount.fetch_add(1, std::memory_order_relaxed);
+  if (counted) lostCount_.fetch_add(1, std::memory_order_relaxed);
   ReportFailure(message);
 }
 
 void TKwWriteLog::TWriteLogThread::NoteOutage(const std::string& message) {
-  RoundFailed = true;
-  if (Failing.exchange(true, std::memory_order_relaxed)) return;
-  const uint32_t tick = Opt.TickCount();
-  if (Told && static_cast<uint32_t>(tick - ToldAt) <= kTellEveryMs) return;
-  Told = true;
-  ToldAt = tick;
-  Opt.Report("WriteLog失败(" + Root + ")" + Name + ":" + message + ",日志暂不能写入,继续重试");
+  roundFailed_ = true;
+  if (failing_.exchange(true, std::memory_order_relaxed)) return;
+  const uint32_t tick = options_.tickCount();
+  if (told_ && static_cast<uint32_t>(tick - toldAt_) <= kTellEveryMs) return;
+  told_ = true;
+  toldAt_ = tick;
+  options_.report("WriteLog失败(" + Root + ")" + Name + ":" + message + ",日志暂不能写入,继续重试");
 }
 
 void TKwWriteLog::TWriteLogThread::EndRound() {
-  if (Failing.load(std::memory_order_relaxed) && RoundWrote && !RoundFailed) {
-    Failing.store(false, std::memory_order_relaxed);
-    const uint64_t lost = LostCount.exchange(0, std::memory_order_relaxed);
+  if (failing_.load(std::memory_order_relaxed) && roundWrote_ && !roundFailed_) {
+    failing_.store(false, std::memory_order_relaxed);
+    const uint64_t lost = lostCount_.exchange(0, std::memory_order_relaxed);
     Add("WriteLog恢复(" + Root + ")" + Name + ":写日志失败期间丢失" + std::to_string(lost) +
             "条日志",
-        "", 0, Opt.Now());
+        "", 0, options_.now());
   }
-  RoundWrote = false;
-  RoundFailed = false;
+  roundWrote_ = false;
+  roundFailed_ = false;
 }
 
 void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
-  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, kErrorSubDir, 0, Opt.Now());
+  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, kErrorSubDir, 0, options_.now());
 }
 
 void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
   if (e.Level > LogLevel) return;
-  const double now = Opt.Now();
+  const double now = options_.now();
   const int64_t day = static_cast<int64_t>(std::floor(now));
-  if (day != Day) {
-    Day = day;
-    Today = DateText(now);
-    LastFile = nullptr;
+  if (day != day_) {
+    day_ = day;
+    today_ = DateText(now);
+    lastFile_ = nullptr;
   }
-  if (!LastFile || e.SubDir != LastSubDir) {
+  if (!lastFile_ || e.SubDir != lastSubDir_) {
     std::string path;
     if (e.SubDir.empty())
-      path = Root + Today + Name + ".log";
+      path = Root + today_ + Name + ".log";
     else
-      path = Root + "FrontLogs" + platform::kPathSep + Today + e.SubDir + ".log";
-    LastFile = &FileFor(path, Today);
-    LastSubDir = e.SubDir;
+      path = Root + "FrontLogs" + platform::kPathSep + today_ + e.SubDir + ".log";
+    lastFile_ = &FileFor(path, today_);
+    lastSubDir_ = e.SubDir;
   }
-  TLogFile& f = *LastFile;
+  TLogFile& f = *lastFile_;
   if (!f.Handle) Open(f);
-  uint32_t tick = Opt.TickCount();
+  uint32_t tick = options_.tickCount();
   if (static_cast<uint32_t>(tick - f.LastCheck) > kCheckEveryMs) CheckSize(f, tick);
 
-  Line.clear();
-  Stamp.Append(Line, e.Time);
-  Line += "-->";
-  Line += e.Text;
-  Line += "\r\n";
-  if (std::fwrite(Line.data(), 1, Line.size(), f.Handle.get()) != Line.size()) {
+  line_.clear();
+  stamp_.Append(line_, e.Time);
+  line_ += "-->";
+  line_ += e.Text;
+  line_ += "\r\n";
+  if (std::fwrite(line_.data(), 1, line_.size(), f.Handle.get()) != line_.size()) {
     // The stream's buffer is in an unknown state: start over with a fresh handle.
     const std::string message = ErrorText("Cannot write file", f.FileName);
     LoseBuffered(f, message);
     f.Handle.reset();
     throw Error(message);
   }
-  f.BytesWritten += Line.size();
-  f.Dirty = true;
-  if (Counted(e.SubDir)) ++f.Pending;
+  f.BytesWritten += line_.size();
+  f.dirty = true;
+  if (Counted(e.SubDir)) ++f.pending;
 }
 
 TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path, const std::string& today) {
   ListGuard<TStrOrderList<TLogFile>> g(Files);
   if (TLogFile* f = Files.Get(path)) return *f;
-  LastFile = nullptr;
+  lastFile_ = nullptr;
   CloseEarlierDays(today);
   auto rec = std::make_unique<TLogFile>();
   rec->FileName = path;
@@ -386,7 +388,6 @@ TLogFile& TKwWriteLog::TWriteLogThread::FileFor(const std::string& path, const s
   return *f;
 }
 
-// Requires: Files locked. A long-running process would otherwise keep one handle per day.
 void TKwWriteLog::TWriteLogThread::CloseEarlierDays(const std::string& today) {
   std::vector<std::string> old;
   for (int i = 0; i < Files.Count(); ++i) {
@@ -421,7 +422,7 @@ void TKwWriteLog::TWriteLogThread::CheckSize(TLogFile& f, uint32_t tick) {
 
 void TKwWriteLog::TWriteLogThread::Open(TLogFile& f) {
   platform::CreateDirs(platform::FolderOf(f.FileName));
-  std::FILE* h = Opt.OpenFile(f.FileName);
+  std::FILE* h = options_.openFile(f.FileName);
   if (!h) throw Error(ErrorText("Cannot create file", f.FileName));
   f.Handle.reset(h);
 }
@@ -430,46 +431,46 @@ void TKwWriteLog::TWriteLogThread::FlushAll() {
   ListGuard<TStrOrderList<TLogFile>> g(Files);
   for (int i = 0; i < Files.Count(); ++i) {
     TLogFile& f = *Files.Items(i)->Data;
-    if (f.Dirty) FlushFile(f);
+    if (f.dirty) FlushFile(f);
   }
 }
 
 // Lines that cannot be written are counted as lost.
 void TKwWriteLog::TWriteLogThread::FlushFile(TLogFile& f) {
-  f.Dirty = false;
+  f.dirty = false;
   if (!f.Handle) return;
   if (std::fflush(f.Handle.get()) == 0) {
-    if (f.Pending > 0) RoundWrote = true;
-    f.Pending = 0;
+    if (f.pending > 0) roundWrote_ = true;
+    f.pending = 0;
     return;
   }
   const std::string message = ErrorText("Cannot write file", f.FileName);
   LoseBuffered(f, message);
   f.Handle.reset();
-  FlushFailed = true;
+  flushFailed_ = true;
   ReportFailure(message);
 }
 
 // The handle's buffer is about to be dropped.
 void TKwWriteLog::TWriteLogThread::LoseBuffered(TLogFile& f, const std::string& message) {
-  if (f.Pending == 0) return;
-  LostCount.fetch_add(f.Pending, std::memory_order_relaxed);
-  f.Pending = 0;
+  if (f.pending == 0) return;
+  lostCount_.fetch_add(f.pending, std::memory_order_relaxed);
+  f.pending = 0;
   NoteOutage(message);
 }
 
 bool TKwWriteLog::TWriteLogThread::WaitForBody() {
   // Checked every 1 ms; a thread that still makes progress is given the time it needs.
-  uint32_t seen = Progress.load(std::memory_order_relaxed);
+  uint32_t seen = progress_.load(std::memory_order_relaxed);
   uint32_t since = platform::TickCountMs();
   while (!Done.load(std::memory_order_acquire)) {
     platform::SleepMs(1);
-    uint32_t p = Progress.load(std::memory_order_relaxed);
+    uint32_t p = progress_.load(std::memory_order_relaxed);
     if (p != seen) {
       seen = p;
       since = platform::TickCountMs();
     } else if (static_cast<uint32_t>(platform::TickCountMs() - since) >
-               (Idle.load(std::memory_order_relaxed) ? kIdleStallMs : kStallMs)) {
+               (idle_.load(std::memory_order_relaxed) ? kIdleStallMs : kStallMs)) {
       return false;
     }
   }
@@ -483,49 +484,50 @@ void TKwWriteLog::TWriteLogThread::DrainAndClose() {
   }
   ListGuard<TStrOrderList<TLogFile>> g(Files);
   Files.Clear();
-  LastFile = nullptr;
+  lastFile_ = nullptr;
 }
 
 void TKwWriteLog::TWriteLogThread::FlushAtExit() {
-  Stopping.store(true, std::memory_order_release);
-  std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
-  if (w.owns_lock()) DrainAndClose();
+  stopping_.store(true, std::memory_order_release);
+  if (writing_.TryLock()) {
+    DrainAndClose();
+    writing_.Unlock();
+  }
 }
 
 bool TKwWriteLog::TWriteLogThread::Stop() {
-  std::lock_guard<std::mutex> g(StopLock);
-  if (Stopped) return Finished;
-  Stopped = true;
-  Stopping.store(true, std::memory_order_release);
-  if (Worker.Deferred()) {
+  platform::MutexLock g(&stopLock_);
+  if (stopped_) return finished_;
+  stopped_ = true;
+  stopping_.store(true, std::memory_order_release);
+  if (worker_.Deferred()) {
     // Its thread never began (the library was unloaded before any use): nothing can race.
-    Worker.Stop(0);
-    std::lock_guard<std::mutex> w(Writing);
+    worker_.Stop(0);
+    platform::MutexLock w(&writing_);
     DrainAndClose();
     Queue.Clear();
-    Finished = true;
+    finished_ = true;
     return true;
   }
-  Worker.Wake();
+  worker_.Wake();
 
   bool done = WaitForBody();
   if (!done) {
     // Killed at process exit, or just slow to wake: the entries are written here while
     // the thread holds none of our locks, and a live thread then finishes on its own.
     // Stuck inside a write, it keeps the files.
-    std::unique_lock<std::mutex> w(Writing, std::try_to_lock);
-    if (w.owns_lock()) {
+    if (writing_.TryLock()) {
       DrainAndClose();
-      w.unlock();
+      writing_.Unlock();
       done = WaitForBody();
     }
   }
-  Finished = done && Worker.Stop(2000);
-  if (!Finished) {
-    Worker.Stop(0);
+  finished_ = done && worker_.Stop(2000);
+  if (!finished_) {
+    worker_.Stop(0);
     return false;
   }
-  std::lock_guard<std::mutex> w(Writing);
+  platform::MutexLock w(&writing_);
   DrainAndClose();  // entries queued while the thread was finishing
   Queue.Clear();
   return true;
@@ -536,30 +538,30 @@ TKwWriteLog::TKwWriteLog(const std::string& Name, const std::string& Root, doubl
 
 TKwWriteLog::TKwWriteLog(const std::string& Name, const std::string& Root, double MaxFileSizeMB,
                          WriteLogOptions options)
-    : Thread_(std::make_unique<TWriteLogThread>(Name, Root, MaxFileSizeMB, std::move(options))) {}
+    : Thread(std::make_unique<TWriteLogThread>(Name, Root, MaxFileSizeMB, std::move(options))) {}
 
 TKwWriteLog::~TKwWriteLog() {
-  if (!Thread_->Stop()) Thread_.release();  // its thread may still run on it
+  if (!Thread->Stop()) Thread.release();  // its thread may still run on it
 }
 
 void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level) {
-  Thread_->Add(Msg, SubDir, Level, Thread_->Now());
+  Thread->Add(Msg, SubDir, Level, Thread->Now());
 }
 
 void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level,
                          double Time) {
-  Thread_->Add(Msg, SubDir, Level, Time);
+  Thread->Add(Msg, SubDir, Level, Time);
 }
 
-void TKwWriteLog::Stop() { Thread_->Stop(); }
+void TKwWriteLog::Stop() { Thread->Stop(); }
 
-void TKwWriteLog::FlushAtExit() { Thread_->FlushAtExit(); }
+void TKwWriteLog::FlushAtExit() { Thread->FlushAtExit(); }
 
-size_t TKwWriteLog::Queued() const { return Thread_->Queued(); }
-uint64_t TKwWriteLog::Lost() const { return Thread_->Lost(); }
-const std::string& TKwWriteLog::Root() const { return Thread_->Root; }
-const std::string& TKwWriteLog::Name() const { return Thread_->Name; }
-int TKwWriteLog::LogLevel() const { return Thread_->LogLevel; }
-bool TKwWriteLog::RootIsLogDir() const { return Thread_->RootIsLogDir; }
+size_t TKwWriteLog::Queued() const { return Thread->Queued(); }
+uint64_t TKwWriteLog::Lost() const { return Thread->Lost(); }
+const std::string& TKwWriteLog::Root() const { return Thread->Root; }
+const std::string& TKwWriteLog::Name() const { return Thread->Name; }
+int TKwWriteLog::LogLevel() const { return Thread->LogLevel; }
+bool TKwWriteLog::RootIsLogDir() const { return Thread->RootIsLogDir; }
 
 }  // namespace zelk

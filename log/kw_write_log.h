@@ -41,19 +41,19 @@ struct TLogFile {
   std::unique_ptr<std::FILE, FileCloser> Handle;
   std::string Date;           // "YYYYMMDD" of the day the file was opened
   uint64_t BytesWritten = 0;  // since this file's last rotation
-  bool Dirty = false;         // lines buffered since the last flush
-  uint32_t Pending = 0;       // of those, the ones whose loss would be counted
+  bool dirty = false;         // lines buffered since the last flush
+  uint32_t pending = 0;       // of those, the ones whose loss would be counted
 };
 
 // What the writer reads from its surroundings; defaults are the real ones. The functions
 // run on the writer's thread, Now also on every AddLog caller's.
 struct WriteLogOptions {
-  std::string SettingsFolder;           // where KwServerInfo.ini lies; "" = ExeFolder()
-  std::function<uint32_t()> TickCount;  // milliseconds, wrapping
-  std::function<double()> Now;          // local date-time
-  std::function<std::FILE*(const std::string&)> OpenFile;  // append, shared
+  std::string settingsFolder;           // where KwServerInfo.ini lies; "" = ExeFolder()
+  std::function<uint32_t()> tickCount;  // milliseconds, wrapping
+  std::function<double()> now;          // local date-time
+  std::function<std::FILE*(const std::string&)> openFile;  // append, shared
   // Tells the operator outside the log; platform::ReportToOperator.
-  std::function<void(const std::string&)> Report;
+  std::function<void(const std::string&)> report;
 };
 
 class TKwWriteLog {
@@ -90,7 +90,7 @@ class TKwWriteLog {
  private:
   class TWriteLogThread;  // the queue, the open files and the writing thread
   // Left alive on purpose when its thread hangs past Stop: that thread still uses it.
-  std::unique_ptr<TWriteLogThread> Thread_;
+  std::unique_ptr<TWriteLogThread> Thread;
 };
 
 }  // namespace zelk

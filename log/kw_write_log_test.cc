@@ -36,9 +36,9 @@ struct FakeClock {
 
   WriteLogOptions Options(const std::string& settingsFolder) {
     WriteLogOptions o;
-    o.SettingsFolder = settingsFolder;
-    o.TickCount = [this] { return Tick.load(); };
-    o.Now = [this] { return Time.load(); };
+    o.settingsFolder = settingsFolder;
+    o.tickCount = [this] { return Tick.load(); };
+    o.now = [this] { return Time.load(); };
     return o;
   }
 };
@@ -99,7 +99,7 @@ TEST_F(WriteLogFixture, AppliesLevelFromKwServerInfo) {
 
 TEST_F(WriteLogFixture, StampsEntriesWithTheLocalClockByDefault) {
   WriteLogOptions o;
-  o.SettingsFolder = Dir.Path();
+  o.settingsFolder = Dir.Path();
   TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);
   const DateTimeParts before = DecodeDateTime(Now());
   log.AddLog("now", "", 0);
@@ -292,7 +292,7 @@ TEST_F(WriteLogFixture, DropsEntryAfterTwentyTriesAndLogsWhy) {
   CountingOpener opener;
   opener.FailPath = MainFile();
   WriteLogOptions o = Clock.Options(Dir.Path());
-  o.OpenFile = opener.Hook();
+  o.openFile = opener.Hook();
   TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);
   log.AddLog("lost", "", 0);
   const std::string errors = LogRoot() + "FrontLogs" + kSep + "20240131WriteLogError.log";
@@ -311,7 +311,7 @@ TEST_F(WriteLogFixture, UnwritableRootKeepsCyclingAndStopStillReturns) {
   const std::string root = Dir.Path() + "afile" + kSep + "logs";
   CountingOpener opener;
   WriteLogOptions o = Clock.Options(Dir.Path());
-  o.OpenFile = opener.Hook();
+  o.openFile = opener.Hook();
   TKwWriteLog log("app_", root, 100, o);
   for (int i = 0; i < 5; ++i) log.AddLog("e" + std::to_string(i), "", 0);
   const std::string main = root + kSep + "FrontLogs" + kSep + "20240131FrontLogs.log";
@@ -367,8 +367,8 @@ TEST_F(WriteLogFixture, TellsTheOperatorOnceAndLogsTheEntriesLostAfterRecovery) 
     std::atomic<bool> broken{true};
     OperatorChannel op;
     WriteLogOptions o = Clock.Options(dir.Path());
-    o.Report = op.Hook();
-    o.OpenFile = [&](const std::string& path) -> std::FILE* {
+    o.report = op.Hook();
+    o.openFile = [&](const std::string& path) -> std::FILE* {
       if (broken && c.kind == Outage::kWritesRefused) {
         if (std::FILE* f = platform::OpenAppendShared(path)) std::fclose(f);
         return std::fopen(path.c_str(), "rb");
@@ -405,8 +405,8 @@ TEST_F(WriteLogFixture, ALaterOutageIsToldAgainAtMostOnceAMinute) {
   std::atomic<bool> broken{false};
   OperatorChannel op;
   WriteLogOptions o = Clock.Options(Dir.Path());
-  o.Report = op.Hook();
-  o.OpenFile = [&](const std::string& path) -> std::FILE* {
+  o.report = op.Hook();
+  o.openFile = [&](const std::string& path) -> std::FILE* {
     return broken ? nullptr : platform::OpenAppendShared(path);
   };
   TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);
@@ -437,7 +437,7 @@ TEST_F(WriteLogFixture, DropsEntriesOverQueueLimit) {
   std::condition_variable cv;
   bool release = false;
   WriteLogOptions o = Clock.Options(Dir.Path());
-  o.OpenFile = [&](const std::string& path) {
+  o.openFile = [&](const std::string& path) {
     std::unique_lock<std::mutex> lk(m);
     cv.wait(lk, [&] { return release; });
     return platform::OpenAppendShared(path);
@@ -466,8 +466,8 @@ TEST_F(WriteLogFixture, StopReturnsWhileTheThreadHangsInAWrite) {
   }();
   // The real clock: the fixture's goes away while the thread still holds on to it.
   WriteLogOptions o;
-  o.SettingsFolder = Dir.Path();
-  o.OpenFile = [](const std::string&) -> std::FILE* {
+  o.settingsFolder = Dir.Path();
+  o.openFile = [](const std::string&) -> std::FILE* {
     std::lock_guard<std::mutex> g(*hang);
     return nullptr;
   };

@@ -47,9 +47,9 @@ class LogCapture {
     file_ = dir_ + platform::kPathSep + "capture.log";
     platform::RemoveFile(file_);
     WriteLogOptions options;
-    options.SettingsFolder = dir_;
+    options.settingsFolder = dir_;
     const std::string file = file_;
-    options.OpenFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
+    options.openFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
     writer_ = std::make_unique<TKwWriteLog>("capture_", dir_, 100, options);
     InstallLogWriter(writer_.get());
   }

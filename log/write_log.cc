@@ -1,13 +1,13 @@
 #include "log/write_log.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "common/date_time.h"
 #include "common/inter_public.h"
 #include "log/kw_write_log.h"
+#include "platform/mutex.h"
 
 namespace zelk {
 
@@ -39,17 +39,17 @@ class UserGuard {
 };
 
 struct KeptEntry {
-  std::string Text;  // already masked
-  double Time;
+  std::string text;  // already masked
+  double time;
 };
 
 enum class Phase { kKeeping, kInstalled, kDetached };
 
 struct Startup {
-  std::mutex InstallLock;  // one install or removal at a time
-  std::mutex Lock;
-  Phase State = Phase::kKeeping;  // guarded by Lock
-  std::vector<KeptEntry> Kept;    // guarded by Lock
+  platform::Mutex installLock ACQUIRED_BEFORE(lock);  // one install or removal at a time
+  platform::Mutex lock;
+  Phase state GUARDED_BY(lock) = Phase::kKeeping;
+  std::vector<KeptEntry> kept GUARDED_BY(lock);
 };
 
 // A plain static: the library's unload notification, the last thing to log, runs before
@@ -61,10 +61,10 @@ Startup& StartupState() {
 
 void Deliver(const std::string& text) {
   Startup& s = StartupState();
-  std::lock_guard<std::mutex> g(s.Lock);
-  switch (s.State) {
+  platform::MutexLock g(&s.lock);
+  switch (s.state) {
     case Phase::kKeeping:
-      if (s.Kept.size() < kKeptMax) s.Kept.push_back({text, Now()});
+      if (s.kept.size() < kKeptMax) s.kept.push_back({text, Now()});
       break;
     case Phase::kInstalled:
       // Installed after this call looked; its epoch keeps the writer alive.
@@ -102,17 +102,17 @@ int LibraryLogLevel() { return g_level.load(std::memory_order_relaxed); }
 
 void InstallLogWriter(TKwWriteLog* writer) {
   Startup& s = StartupState();
-  std::lock_guard<std::mutex> ig(s.InstallLock);
+  platform::MutexLock ig(&s.installLock);
   TKwWriteLog* old;
   {
-    std::lock_guard<std::mutex> g(s.Lock);
+    platform::MutexLock g(&s.lock);
     if (writer) {
-      for (const KeptEntry& e : s.Kept) writer->AddLog(e.Text, "", 0, e.Time);
-      s.State = Phase::kInstalled;
+      for (const KeptEntry& e : s.kept) writer->AddLog(e.text, "", 0, e.time);
+      s.state = Phase::kInstalled;
     } else {
-      s.State = Phase::kDetached;
+      s.state = Phase::kDetached;
     }
-    std::vector<KeptEntry>().swap(s.Kept);
+    std::vector<KeptEntry>().swap(s.kept);
     old = g_writer.exchange(writer, std::memory_order_seq_cst);
   }
   if (!old || old == writer) return;

@@ -28,8 +28,8 @@ class LogCallFixture : public ::testing::Test {
 
   std::unique_ptr<TKwWriteLog> MakeWriter(const std::string& sub = "frontlogs") {
     WriteLogOptions o;
-    o.SettingsFolder = Dir.Path();  // no KwServerInfo.ini: the writer's level is 0
-    o.Now = [] { return EncodeDateTime(2024, 1, 31, 9, 5, 3, 7); };
+    o.settingsFolder = Dir.Path();  // no KwServerInfo.ini: the writer's level is 0
+    o.now = [] { return EncodeDateTime(2024, 1, 31, 9, 5, 3, 7); };
     return std::make_unique<TKwWriteLog>("app_", Dir.Path() + sub, 100, o);
   }
   std::string FileOf(const std::string& sub = "frontlogs") const {

@@ -1,8 +1,6 @@
 #include "platform/thread.h"
 
 #include <algorithm>
-#include <chrono>
-#include <vector>
 
 #include "platform/thread_native.h"
 
@@ -12,26 +10,29 @@ namespace {
 // Constant-initialised, or made on first use: start-up may run before this file's dynamic
 // initialisers.
 std::atomic<bool> g_defer{false};
-std::mutex g_deferredLock;
 std::atomic<bool> g_anyDeferred{false};
+}  // namespace
 
-// Guarded by g_deferredLock.
-std::vector<WorkerThread*>& DeferredThreads() {
+Mutex WorkerThread::deferLock_;
+
+std::vector<WorkerThread*>& WorkerThread::DeferredThreads() {
   static std::vector<WorkerThread*> threads;
   return threads;
 }
-}  // namespace
 
 void WorkerThread::DeferStarts(bool defer) { g_defer.store(defer, std::memory_order_release); }
 
 void WorkerThread::StartDeferred() {
   if (!g_anyDeferred.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> g(g_deferredLock);
+  MutexLock g(&deferLock_);
   for (WorkerThread* t : DeferredThreads()) {
     t->deferred_ = false;
     if (!t->Launch()) continue;
-    std::unique_lock<std::mutex> lk(t->mu_);
-    t->cv_.wait_for(lk, std::chrono::seconds(10), [t] { return t->Entered() || t->finished_; });
+    MutexLock lk(&t->mu_);
+    const CondVar::Clock::time_point deadline = CondVar::After(10000);
+    while (!t->Entered() && !t->finished_) {
+      if (!t->cv_.WaitUntil(&t->mu_, deadline)) break;
+    }
   }
   DeferredThreads().clear();
   g_anyDeferred.store(false, std::memory_order_release);
@@ -40,8 +41,13 @@ void WorkerThread::StartDeferred() {
 WorkerThread::WorkerThread() = default;
 
 bool WorkerThread::Deferred() const {
-  std::lock_guard<std::mutex> g(g_deferredLock);
+  MutexLock g(&deferLock_);
   return deferred_;
+}
+
+bool WorkerThread::Running() const {
+  MutexLock g(&mu_);
+  return started_ && !finished_;
 }
 
 WorkerThread::~WorkerThread() {
@@ -50,14 +56,14 @@ WorkerThread::~WorkerThread() {
 
 void WorkerThread::RunBody(WorkerThread* self) {
   {
-    std::lock_guard<std::mutex> g(self->mu_);
+    MutexLock g(&self->mu_);
     self->entered_.store(true, std::memory_order_release);
-    self->cv_.notify_all();
+    self->cv_.SignalAll();
   }
   self->body_(self->ctx_);
-  std::lock_guard<std::mutex> g(self->mu_);
+  MutexLock g(&self->mu_);
   self->finished_ = true;
-  self->cv_.notify_all();
+  self->cv_.SignalAll();
 }
 
 bool WorkerThread::Start(Body body, void* ctx) {
@@ -65,10 +71,13 @@ bool WorkerThread::Start(Body body, void* ctx) {
   body_ = body;
   ctx_ = ctx;
   stop_ = false;
-  finished_ = false;
+  {
+    MutexLock g(&mu_);
+    finished_ = false;
+  }
   entered_ = false;
   if (g_defer.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> g(g_deferredLock);
+    MutexLock g(&deferLock_);
     DeferredThreads().push_back(this);
     g_anyDeferred.store(true, std::memory_order_release);
     deferred_ = true;
@@ -88,15 +97,18 @@ bool WorkerThread::Launch() {
 }
 
 void WorkerThread::Wake() {
-  std::lock_guard<std::mutex> g(mu_);
+  MutexLock g(&mu_);
   woken_ = true;
-  cv_.notify_all();
+  cv_.SignalAll();
 }
 
 bool WorkerThread::WaitForWake(uint32_t ms) {
-  std::unique_lock<std::mutex> lk(mu_);
-  bool got =
-      cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return woken_ || StopRequested(); });
+  MutexLock g(&mu_);
+  const CondVar::Clock::time_point deadline = CondVar::After(ms);
+  while (!woken_ && !StopRequested()) {
+    if (!cv_.WaitUntil(&mu_, deadline)) break;
+  }
+  const bool got = woken_ || StopRequested();
   woken_ = false;
   return got;
 }
@@ -104,7 +116,7 @@ bool WorkerThread::WaitForWake(uint32_t ms) {
 bool WorkerThread::Stop(uint32_t timeoutMs) {
   if (!started_) return true;
   {
-    std::lock_guard<std::mutex> g(g_deferredLock);
+    MutexLock g(&deferLock_);
     if (deferred_) {
       // Never launched: nothing runs, nothing to wait for.
       std::vector<WorkerThread*>& threads = DeferredThreads();
@@ -120,15 +132,16 @@ bool WorkerThread::Stop(uint32_t timeoutMs) {
     started_ = false;
     return true;
   }
-  {
-    std::lock_guard<std::mutex> g(mu_);
-    stop_.store(true, std::memory_order_release);
-    cv_.notify_all();
-  }
   bool done;
   {
-    std::unique_lock<std::mutex> lk(mu_);
-    done = cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return finished_; });
+    MutexLock g(&mu_);
+    stop_.store(true, std::memory_order_release);
+    cv_.SignalAll();
+    const CondVar::Clock::time_point deadline = CondVar::After(timeoutMs);
+    while (!finished_) {
+      if (!cv_.WaitUntil(&mu_, deadline)) break;
+    }
+    done = finished_;
   }
   FinishNative(native_, done);
   native_ = nullptr;

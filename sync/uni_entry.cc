@@ -28,19 +28,19 @@ SyncObjects::~SyncObjects() { std::free(workBuffer); }
 
 int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int connNo, void* data,
              int32_t dataLen, char** ansBuf, int32_t* ansSize, int32_t* ansLen) {
-  std::lock_guard<std::mutex> serial(so.EntryLock);
+  platform::MutexLock serial(&so.entryLock);
   std::string step = "1";
   int result = 0;
   std::string errInfo;
   bool closing = false;  // the closing steps run however the call ends from here on
 
   // A work buffer that grew during the call serves the next one.
-  auto keepWorkBuffer = [&] {
+  auto keepWorkBuffer = [&]() REQUIRES(so.entryLock) {
     if (!so.intermediate.Buffer()) return;
     so.workBuffer = so.intermediate.Buffer();
     so.workCapacity = so.intermediate.Capacity();
   };
-  auto close = [&] {
+  auto close = [&]() REQUIRES(so.entryLock) {
     keepWorkBuffer();
     ReturnAnswer(so.answer, result, errInfo, ansBuf, ansSize, ansLen);
   };

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "gateway/gateway.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
+#include "platform/mutex.h"
 
 namespace zelk {
 
@@ -22,13 +22,13 @@ class SyncObjects {
   SyncObjects(const SyncObjects&) = delete;
   SyncObjects& operator=(const SyncObjects&) = delete;
 
-  std::mutex EntryLock;               // serialises UniEntry
-  TPack answer{false};                // guarded by EntryLock
-  TUnpack request{false};             // guarded by EntryLock; section 0 ignores case in FieldByName
-  TPack intermediate{false};          // guarded by EntryLock
-  TUnpack intermediateReader{false};  // guarded by EntryLock
-  char* workBuffer = nullptr;         // guarded by EntryLock; malloc'd, 1 MiB at first
-  int32_t workCapacity = 0;           // guarded by EntryLock
+  platform::Mutex entryLock;  // serialises UniEntry
+  TPack answer GUARDED_BY(entryLock){false};
+  TUnpack request GUARDED_BY(entryLock){false};  // section 0 ignores case in FieldByName
+  TPack intermediate GUARDED_BY(entryLock){false};
+  TUnpack intermediateReader GUARDED_BY(entryLock){false};
+  char* workBuffer GUARDED_BY(entryLock) = nullptr;  // malloc'd, 1 MiB at first
+  int32_t workCapacity GUARDED_BY(entryLock) = 0;
 };
 
 // Returns 0 or a negative result; raises zelk::Error("UniEntry:" + message) for failures of
