@@ -101,12 +101,18 @@ const MappingFile& File() {
   return m;
 }
 
-std::unique_ptr<zelk::MappingTables> StartUp(const MappingFile& m) {
-  auto t = std::make_unique<zelk::MappingTables>();
-  t->ExeFolder = m.folder;
-  t->FileName = m.path;
-  zelk::LoadMappingFile(*t);
-  benchmark::DoNotOptimize(zelk::MappingFileVersion(*t));
+// The tables and their caches, as the library holds them.
+struct Mapping {
+  zelk::MappingTables tables;
+  zelk::MappingCaches caches;
+};
+
+std::unique_ptr<Mapping> StartUp(const MappingFile& m) {
+  auto t = std::make_unique<Mapping>();
+  t->tables.exeFolder = m.folder;
+  t->tables.fileName = m.path;
+  zelk::LoadMappingFile(t->tables, t->caches);
+  benchmark::DoNotOptimize(zelk::MappingFileVersion(t->tables, t->caches));
   return t;
 }
 
@@ -155,19 +161,19 @@ void BM_StartUp(benchmark::State& state) {
 }
 
 // Each read is a miss of its own: a section not asked for before, in turn of the three kinds.
-double Read(zelk::MappingTables& t, int n) {
+double Read(Mapping& t, int n) {
   const int f = kFirstFunction + n / 3;
   const Clock::time_point start = Clock::now();
   bool found;
   switch (n % 3) {
     case 0:
-      found = zelk::GetFieldList(t, f, CounterId(f), false) != nullptr;
+      found = zelk::GetFieldList(t.tables, t.caches, f, CounterId(f), false) != nullptr;
       break;
     case 1:
-      found = zelk::GetFieldList(t, f, CounterId(f), true) != nullptr;
+      found = zelk::GetFieldList(t.tables, t.caches, f, CounterId(f), true) != nullptr;
       break;
     default:
-      found = zelk::GetAnswerFieldList(t, CounterId(f)) != nullptr;
+      found = zelk::GetAnswerFieldList(t.tables, t.caches, CounterId(f)) != nullptr;
       break;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -177,7 +183,7 @@ double Read(zelk::MappingTables& t, int n) {
 void BM_FirstUseRead(benchmark::State& state) {
   const MappingFile& m = File();
   auto t = StartUp(m);
-  const uint64_t parses = t->File.ParseCount();
+  const uint64_t parses = t->caches.file.ParseCount();
   double slowest = 0;
   int n = 0;
   for (auto _ : state) {
@@ -193,7 +199,8 @@ void BM_FirstUseRead(benchmark::State& state) {
     slowest = std::max(slowest, s);
     state.SetIterationTime(s);
   }
-  if (t->File.ParseCount() != parses) state.SkipWithError("the unchanged file was parsed again");
+  if (t->caches.file.ParseCount() != parses)
+    state.SkipWithError("the unchanged file was parsed again");
   state.counters["slowest_read_us"] = slowest * 1e6;
 }
 

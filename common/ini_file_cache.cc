@@ -18,7 +18,7 @@ constexpr int64_t kSettleNs = 3 * 1000000000LL;
 }  // namespace
 
 std::shared_ptr<const IniFile> IniFileCache::Get(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  platform::MutexLock lock(&mu_);
   const int64_t now = platform::WallClockNs();
   const platform::FileStamp stamp = platform::StampOf(path);
   if (ini_ && trusted_ && path == path_ && stamp == stamp_) return ini_;
@@ -37,7 +37,7 @@ std::shared_ptr<const IniFile> IniFileCache::Get(const std::string& path) {
 }
 
 uint64_t IniFileCache::ParseCount() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  platform::MutexLock lock(&mu_);
   return parses_;
 }
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "common/ini_file.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 
 namespace zelk {
@@ -21,17 +21,17 @@ class IniFileCache {
   // The file as it is now: the last parse while the file's size, write time and identity
   // are as they were then, and that parse was not too close to the last write to tell;
   // otherwise a new parse. A missing file reads as empty.
-  std::shared_ptr<const IniFile> Get(const std::string& path);
+  std::shared_ptr<const IniFile> Get(const std::string& path) EXCLUDES(mu_);
   // How many times the file was parsed so far.
-  uint64_t ParseCount() const;
+  uint64_t ParseCount() const EXCLUDES(mu_);
 
  private:
-  mutable std::mutex mu_;
-  std::string path_;
-  std::shared_ptr<const IniFile> ini_;
-  platform::FileStamp stamp_;
-  bool trusted_ = false;
-  uint64_t parses_ = 0;
+  mutable platform::Mutex mu_;
+  std::string path_ GUARDED_BY(mu_);
+  std::shared_ptr<const IniFile> ini_ GUARDED_BY(mu_);
+  platform::FileStamp stamp_ GUARDED_BY(mu_);
+  bool trusted_ GUARDED_BY(mu_) = false;
+  uint64_t parses_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace zelk

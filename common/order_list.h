@@ -48,9 +48,10 @@ class CAPABILITY("list") TSortedList {
   TSortedList(const TSortedList&) = delete;
   TSortedList& operator=(const TSortedList&) = delete;
 
-  // Re-entrant: its holder may take it again.
-  void Lock() ACQUIRE() { lock_.lock(); }
-  void Unlock() RELEASE() { lock_.unlock(); }
+  // Re-entrant: its holder may take it again. A table read-only after start-up can still
+  // be locked, so its readers can take turns.
+  void Lock() const ACQUIRE() { lock_.lock(); }
+  void Unlock() const RELEASE() { lock_.unlock(); }
 
   // True and *node = the node with key; false and *node = the node after which key would
   // be inserted (nullptr when it would come first or the list is empty).
@@ -76,7 +77,7 @@ class CAPABILITY("list") TSortedList {
   void Unlink(int64_t index);
 
   std::vector<std::unique_ptr<Node>> nodes_;
-  std::recursive_mutex lock_;
+  mutable std::recursive_mutex lock_;
 };
 
 template <typename T>

@@ -51,7 +51,7 @@ TUnpack& Request() {
   return *request;
 }
 
-void EvaluateMap(MappingTables& t, const TFieldMapList* map) {
+void EvaluateMap(const MappingTables& t, const TFieldMapList* map) {
   if (map == nullptr) return;
   for (const TFieldMapRec& r : *map) {
     try {
@@ -66,7 +66,7 @@ void EvaluateMap(MappingTables& t, const TFieldMapList* map) {
 // Every miss reads the file again, so a run visits a bounded number of sections and routes.
 constexpr int kMaxVisits = 12;
 
-void VisitSections(MappingTables& t, const std::string& text) {
+void VisitSections(const MappingTables& t, MappingCaches& c, const std::string& text) {
   size_t pos = 0;
   int visits = 0;
   while (pos < text.size() && visits < kMaxVisits) {
@@ -83,12 +83,12 @@ void VisitSections(MappingTables& t, const std::string& text) {
       const std::string rest = name.substr(p.size());
       const int f = StrToIntDef(GetSplitField(rest, 0, '_'), 0);
       const size_t us = rest.find('_');
-      const std::string c = us == std::string::npos ? std::string() : rest.substr(us + 1);
-      EvaluateMap(t, GetFieldList(t, f, c, p == "AnswerFields_"));
+      const std::string counter = us == std::string::npos ? std::string() : rest.substr(us + 1);
+      EvaluateMap(t, GetFieldList(t, c, f, counter, p == "AnswerFields_"));
     }
     const std::string list = "AnswerFieldList_";
     if (name.compare(0, list.size(), list) == 0)
-      (void)GetAnswerFieldList(t, name.substr(list.size()));
+      (void)GetAnswerFieldList(t, c, name.substr(list.size()));
   }
 }
 
@@ -103,19 +103,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   MappingTables t;
-  t.ExeFolder = Folder();
-  t.FileName = t.ExeFolder + "i_zelk_asyn.KWFront";
-  std::ofstream(t.FileName, std::ios::binary | std::ios::trunc) << text;
-  LoadMappingFile(t);
+  MappingCaches c;
+  t.exeFolder = Folder();
+  t.fileName = t.exeFolder + "i_zelk_asyn.KWFront";
+  std::ofstream(t.fileName, std::ios::binary | std::ios::trunc) << text;
+  LoadMappingFile(t, c);
 
-  VisitSections(t, text);
+  VisitSections(t, c, text);
   for (int i = 0; i < t.lstFuncNo.Count() && i < kMaxVisits; ++i) {
     int32_t f = 0;
     if (!TryStrToInt(t.lstFuncNo.Items(i)->Key_, f)) continue;
     try {
       const std::string id = GetFuncID(t, Request(), f);
-      EvaluateMap(t, GetFieldList(t, f, id, false));
-      (void)GetAnswerFieldList(t, id);
+      EvaluateMap(t, GetFieldList(t, c, f, id, false));
+      (void)GetAnswerFieldList(t, c, id);
     } catch (const Error&) {
     }
   }

@@ -32,6 +32,7 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int FrontFuncNo, int ConnNo, vo
   LibraryContext& c = Library();
   if (!AnsBuf || !AnsSize || !AnsLen) throw zelk::Error("UniEntry:answer buffer missing");
   if (!Data && DataLen != 0) throw zelk::Error("UniEntry:request missing");
-  return zelk::UniEntry(c.gateway, *c.mapping, *c.sync, FrontFuncNo, ConnNo, Data, DataLen, AnsBuf,
-                        reinterpret_cast<int32_t*>(AnsSize), reinterpret_cast<int32_t*>(AnsLen));
+  return zelk::UniEntry(c.gateway, *c.mapping, *c.mappingCaches, *c.sync, FrontFuncNo, ConnNo, Data,
+                        DataLen, AnsBuf, reinterpret_cast<int32_t*>(AnsSize),
+                        reinterpret_cast<int32_t*>(AnsLen));
 }

@@ -23,6 +23,7 @@ struct LibraryContext {
   Gateway gateway;
   std::unique_ptr<SyncObjects> sync;
   std::unique_ptr<MappingTables> mapping;
+  std::unique_ptr<MappingCaches> mappingCaches;
   std::unique_ptr<TKwWriteLog> log;
   std::string mappingVersion;
 };

@@ -73,9 +73,10 @@ void Startup(LibraryContext& c) {
   // Mapping configuration and the synchronous path's objects.
   c.sync = std::make_unique<SyncObjects>();
   c.mapping = std::make_unique<MappingTables>();
-  c.mapping->ExeFolder = c.ExeFolder;
-  c.mapping->FileName = c.ExeFolder + "i_zelk_asyn.KWFront";
-  LoadMappingFile(*c.mapping);
+  c.mappingCaches = std::make_unique<MappingCaches>();
+  c.mapping->exeFolder = c.ExeFolder;
+  c.mapping->fileName = c.ExeFolder + "i_zelk_asyn.KWFront";
+  LoadMappingFile(*c.mapping, *c.mappingCaches);
   SetMapping(c.mapping.get());
 
   // Execution module.
@@ -83,7 +84,7 @@ void Startup(LibraryContext& c) {
   c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.ExeFolder), logFolder, 100);
   InstallLogWriter(c.log.get());
   c.gateway.settings = LoadSettings(SettingsPath(c.LibraryFolder, c.ExeFolder));
-  c.mappingVersion = MappingFileVersion(*c.mapping);
+  c.mappingVersion = MappingFileVersion(*c.mapping, *c.mappingCaches);
   SetLibraryLogLevel(c.gateway.settings.logLevel);
   SetCipherKey(c.gateway.settings.cipherKey);
   WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +
@@ -126,6 +127,7 @@ void OnUnload(bool processExit) {
   }
   SetMapping(nullptr);
   c->sync.reset();
+  c->mappingCaches.reset();
   c->mapping.reset();
   c->gatewayLibrary.Close();
   InstallLogWriter(nullptr);

@@ -71,7 +71,7 @@ bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::str
   return drop;
 }
 
-void DealAnswerPack(MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
                     const TFieldMapList& map, int frontFuncNo) {
   TUnpackSection& rows = answer.Section(0);
   TPackSection& front = out.Section(0);

@@ -13,12 +13,12 @@ namespace zelk {
 
 // One column's text for the counter answer's current row. Raises zelk::Error only where a
 // column fails the whole answer.
-std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request,
+std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack& request,
                                 TUnpack& answer, const TFieldMapRec& rec);
 
 // Writes section 0 of out. Raises zelk::Error (rows written so far stay) on a failing
 // filter column or column rule.
-void DealAnswerPack(MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
                     const TFieldMapList& map, int frontFuncNo);
 
 // True when the row (its filter value) is to be dropped.

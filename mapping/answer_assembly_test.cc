@@ -168,9 +168,10 @@ TEST(IsRowFiltered, LogsTheDroppedRow) {
 // FID_BETA is 0 dropped.
 TEST(WorkedExample, FrontAnswerColumnsAndFilter) {
   MappingTables t;
-  t.FileName = std::string(ZELK_MAPPING_TESTDATA) + "worked_example.KWFront";
-  LoadMappingFile(t);
-  const TFieldMapList* map = GetFieldList(t, 301, "700001", true);
+  MappingCaches c;
+  t.fileName = std::string(ZELK_MAPPING_TESTDATA) + "worked_example.KWFront";
+  LoadMappingFile(t, c);
+  const TFieldMapList* map = GetFieldList(t, c, 301, "700001", true);
   ASSERT_NE(map, nullptr);
 
   Pack request({"fund_account", "entrust_amount"}, {{"10001", "300"}});

@@ -201,7 +201,7 @@ RuleKind KindOf(std::string_view kind) {
 
 }  // namespace
 
-std::string ConvertAnswerField(MappingTables& t, TUnpack& answer, const std::string& a1,
+std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const std::string& a1,
                                const std::string& a2, const std::string& a3, TUnpack& request) {
   TUnpackSection& row = answer.Section(0);
   if (a3 == "<SUM>") {
@@ -289,7 +289,7 @@ std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::s
   return FloatToStr(result);
 }
 
-std::string GetAnswerFieldValue(MappingTables& t, int frontFuncNo, TUnpack& request,
+std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack& request,
                                 TUnpack& answer, const TFieldMapRec& rec) {
   const RuleKind kind =
       KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));

@@ -17,7 +17,7 @@ namespace zelk {
 
 // Lookups are in section 0 of answer (current row). Raises zelk::Error only when a3 is a
 // column list naming an absent column.
-std::string ConvertAnswerField(MappingTables& t, TUnpack& answer, const std::string& a1,
+std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const std::string& a1,
                                const std::string& a2, const std::string& a3, TUnpack& request);
 
 // a1 is left operator right with "+", "-", "*", "/" or "<DIV>"; a2 is the fallback. Raises

@@ -50,10 +50,10 @@ std::string DictConvert2Gt(const MappingTables& t, TUnpack& request, const std::
   return r;
 }
 
-std::string DictConvert2KW(MappingTables& t, TUnpack& answer, const std::string& dic,
+std::string DictConvert2KW(const MappingTables& t, TUnpack& answer, const std::string& dic,
                            const std::string& value, TUnpack* request) {
-  TStrOrderList<std::string>& d = t.lstDict2KW;
-  ListGuard<TStrOrderList<std::string>> g(d);
+  const TStrOrderList<std::string>& d = t.lstDict2KW;
+  ListGuard<const TStrOrderList<std::string>> g(d);
   std::string r = Lookup(d, dic + "," + value);
   if (r.empty()) {
     const std::string f = Lookup(d, dic + ",FieldValue");

@@ -15,7 +15,7 @@ namespace zelk {
 std::string DictConvert2Gt(const MappingTables& t, TUnpack& request, const std::string& dic,
                            const std::string& value);
 // Never raises; request may be nullptr.
-std::string DictConvert2KW(MappingTables& t, TUnpack& answer, const std::string& dic,
+std::string DictConvert2KW(const MappingTables& t, TUnpack& answer, const std::string& dic,
                            const std::string& value, TUnpack* request);
 
 }  // namespace zelk

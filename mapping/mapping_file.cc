@@ -19,7 +19,7 @@ constexpr int kDictValueWidth = 63;
 constexpr size_t kAnswerFieldWidth = 128;
 
 std::string MappingPath(const MappingTables& t) {
-  return t.FileName.empty() ? t.ExeFolder + "i_zelk_asyn.KWFront" : t.FileName;
+  return t.fileName.empty() ? t.exeFolder + "i_zelk_asyn.KWFront" : t.fileName;
 }
 
 // The text between the first "=" of the line and the next one: the ini entry's value up to
@@ -79,9 +79,9 @@ std::string CutAnswerField(const std::string& s) { return s.substr(0, kAnswerFie
 
 }  // namespace
 
-void LoadMappingFile(MappingTables& t) {
+void LoadMappingFile(MappingTables& t, MappingCaches& c) {
   try {
-    const std::shared_ptr<const IniFile> parsed = t.File.Get(MappingPath(t));
+    const std::shared_ptr<const IniFile> parsed = c.file.Get(MappingPath(t));
     const IniFile& ini = *parsed;
     LoadFunctionNo(t, ini);
     LoadDictionary(t.lstDict2GT, ini, "Dict2GT");
@@ -96,43 +96,44 @@ void LoadMappingFile(MappingTables& t) {
   }
 }
 
-const TFieldMapList* GetFieldList(MappingTables& t, int frontFuncNo,
+const TFieldMapList* GetFieldList(const MappingTables& t, MappingCaches& c, int frontFuncNo,
                                   const std::string& counterFuncId, bool answer) {
   const std::string section = std::string(answer ? "AnswerFields_" : "RequestFields_") +
                               std::to_string(frontFuncNo) + "_" + counterFuncId;
   {
-    ListGuard<TStrOrderList<TFieldMapList>> g(t.lstFieldList);
-    if (const TFieldMapList* cached = t.lstFieldList.Get(section)) return cached;
+    platform::MutexLock g(&c.fieldListLock);
+    if (const TFieldMapList* cached = c.lstFieldList.Get(section)) return cached;
   }
   // The file is read without the lock: a slow disk must not hold up requests of other
   // functions whose maps are cached already. Edits made since start-up are seen; an
   // unchanged file is not parsed again.
-  const std::vector<IniEntry> entries = t.File.Get(MappingPath(t))->ReadSection(section);
+  const std::vector<IniEntry> entries = c.file.Get(MappingPath(t))->ReadSection(section);
   if (entries.empty()) return nullptr;
   auto list = std::make_unique<TFieldMapList>();
   list->reserve(entries.size());
   for (const IniEntry& e : entries) list->push_back(FieldMapRec(e));
 
-  ListGuard<TStrOrderList<TFieldMapList>> g(t.lstFieldList);
+  platform::MutexLock g(&c.fieldListLock);
   const TFieldMapList* mine = list.get();
-  if (t.lstFieldList.Add(section, list)) return mine;
+  if (c.lstFieldList.Add(section, list)) return mine;
   // Another thread stored the same section first; its list is equal and lives as long.
-  return t.lstFieldList.Get(section);
+  return c.lstFieldList.Get(section);
 }
 
-std::string MappingFileVersion(MappingTables& t) {
+std::string MappingFileVersion(const MappingTables& t, MappingCaches& c) {
   const std::string path = MappingPath(t);
-  const std::shared_ptr<const IniFile> ini = t.File.Get(path);
+  const std::shared_ptr<const IniFile> ini = c.file.Get(path);
   return platform::FileExists(path) ? IniVersionText(*ini) : "无文件";
 }
 
-const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& counterFuncId) {
-  ListGuard<TStrOrderList<TAnswerFieldList>> g(t.lstAnswerFieldList);
-  if (t.lstAnswerFieldList.Find(counterFuncId)) return t.lstAnswerFieldList.Get(counterFuncId);
+const TAnswerFieldList* GetAnswerFieldList(const MappingTables& t, MappingCaches& c,
+                                           const std::string& counterFuncId) {
+  platform::MutexLock g(&c.answerFieldListLock);
+  if (c.lstAnswerFieldList.Find(counterFuncId)) return c.lstAnswerFieldList.Get(counterFuncId);
 
   std::unique_ptr<TAnswerFieldList> list;
   const std::vector<IniEntry> entries =
-      t.File.Get(MappingPath(t))->ReadSection("AnswerFieldList_" + counterFuncId);
+      c.file.Get(MappingPath(t))->ReadSection("AnswerFieldList_" + counterFuncId);
   if (!entries.empty()) {
     list = std::make_unique<TAnswerFieldList>();
     list->reserve(entries.size());
@@ -144,7 +145,7 @@ const TAnswerFieldList* GetAnswerFieldList(MappingTables& t, const std::string& 
     }
   }
   const TAnswerFieldList* result = list.get();
-  t.lstAnswerFieldList.Add(counterFuncId, list);  // an empty list remembers the miss
+  c.lstAnswerFieldList.Add(counterFuncId, list);  // an empty list remembers the miss
   return result;
 }
 

@@ -16,6 +16,16 @@ namespace {
 
 using test_request::LoadFixture;
 using test_request::MappingText;
+
+int CachedFieldLists(MappingCaches& c) {
+  platform::MutexLock hold(&c.fieldListLock);
+  return c.lstFieldList.Count();
+}
+
+int CachedAnswerFieldLists(MappingCaches& c) {
+  platform::MutexLock hold(&c.answerFieldListLock);
+  return c.lstAnswerFieldList.Count();
+}
 using test_request::RequestLogCapture;
 
 std::string Dict(const TStrOrderList<std::string>& d, const std::string& key) {
@@ -133,14 +143,15 @@ TEST(LoadMappingFile, FixtureCarriesItsVersion) {
 }
 
 TEST(LoadMappingFile, MissingOrJunkFileLeavesTablesEmptyWithoutFailing) {
+  MappingCaches c;
   MappingTables missing;
-  missing.ExeFolder = ::testing::TempDir() + "no_such_folder_mapreq/";
-  missing.FileName = missing.ExeFolder + "i_zelk_asyn.KWFront";
-  LoadMappingFile(missing);
+  missing.exeFolder = ::testing::TempDir() + "no_such_folder_mapreq/";
+  missing.fileName = missing.exeFolder + "i_zelk_asyn.KWFront";
+  LoadMappingFile(missing, c);
   EXPECT_EQ(missing.lstFuncNo.Count(), 0);
   EXPECT_EQ(missing.lstAsynFunc.Count(), 0);
-  EXPECT_EQ(GetFieldList(missing, 301, "700001", false), nullptr);
-  EXPECT_EQ(GetAnswerFieldList(missing, "700001"), nullptr);
+  EXPECT_EQ(GetFieldList(missing, c, 301, "700001", false), nullptr);
+  EXPECT_EQ(GetAnswerFieldList(missing, c, "700001"), nullptr);
 
   std::string junk =
       std::string("\x00\x01\xFF\xFE", 4) + "[FunctionNo\n[FunctionNo]\nno equals sign\n=700001\n";
@@ -148,14 +159,15 @@ TEST(LoadMappingFile, MissingOrJunkFileLeavesTablesEmptyWithoutFailing) {
   junk += "[Dict2GT\n]\n[RequestFields_1_2]\n||||=||||||||||\n\x81=\x81\x7C\xFE\n";
   MappingText text(junk);
   auto t = text.Load();
-  const TFieldMapList* list = GetFieldList(*t, 1, "2", false);
+  const TFieldMapList* list = GetFieldList(*t, c, 1, "2", false);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->size(), 2u);
 }
 
 TEST(GetFieldList, ReadsRequestEntriesTrimmedAndCut) {
+  MappingCaches c;
   auto t = LoadFixture("full.KWFront");
-  const TFieldMapList* list = GetFieldList(*t, 401, "800001", false);
+  const TFieldMapList* list = GetFieldList(*t, c, 401, "800001", false);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->size(), 20u);
   struct Case {
@@ -188,11 +200,12 @@ TEST(GetFieldList, ReadsRequestEntriesTrimmedAndCut) {
 }
 
 TEST(GetFieldList, CutsEveryItemToItsWidth) {
+  MappingCaches c;
   const std::string x(200, 'x');
   MappingText text("[AnswerFields_9_9]\n" + x + "|12345678901|" + x + "=" + x + "|" + x + "|" + x +
                    "|" + x + "|" + x + "|" + x + "\n");
   auto t = text.Load();
-  const TFieldMapList* list = GetFieldList(*t, 9, "9", true);
+  const TFieldMapList* list = GetFieldList(*t, c, 9, "9", true);
   ASSERT_NE(list, nullptr);
   const TFieldMapRec& r = list->front();
   EXPECT_EQ(std::string(r.sFieldName), std::string(63, 'x'));
@@ -206,12 +219,13 @@ TEST(GetFieldList, CutsEveryItemToItsWidth) {
 }
 
 TEST(GetFieldList, NamesTheSectionByFlagAndServesItFromTheCache) {
+  MappingCaches c;
   MappingText text(
       "[RequestFields_302_700001]\nFID_A|1|3=a||||\n"
       "[AnswerFields_302_700001]\ncol=2|a|||\ncol2=2|b|||\n");
   auto t = text.Load();
-  const TFieldMapList* request = GetFieldList(*t, 302, "700001", false);
-  const TFieldMapList* answer = GetFieldList(*t, 302, "700001", true);
+  const TFieldMapList* request = GetFieldList(*t, c, 302, "700001", false);
+  const TFieldMapList* answer = GetFieldList(*t, c, 302, "700001", true);
   ASSERT_NE(request, nullptr);
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(request->size(), 1u);
@@ -219,20 +233,21 @@ TEST(GetFieldList, NamesTheSectionByFlagAndServesItFromTheCache) {
   EXPECT_STREQ(answer->back().sFieldName, "col2");
 
   text.Write("[RequestFields_302_700001]\nFID_OTHER|1|3=a||||\nFID_B|2|3=b||||\n");
-  EXPECT_EQ(GetFieldList(*t, 302, "700001", false), request);
+  EXPECT_EQ(GetFieldList(*t, c, 302, "700001", false), request);
   EXPECT_EQ(request->size(), 1u);
-  EXPECT_EQ(t->lstFieldList.Count(), 2);
+  EXPECT_EQ(CachedFieldLists(c), 2);
 }
 
 TEST(GetFieldList, ReadsAMissingOrEmptySectionAgainOnEveryCall) {
+  MappingCaches c;
   MappingText text("[RequestFields_401_800002]\n");
   auto t = text.Load();
-  EXPECT_EQ(GetFieldList(*t, 401, "800002", false), nullptr);
-  EXPECT_EQ(GetFieldList(*t, 401, "800003", false), nullptr);
-  EXPECT_EQ(t->lstFieldList.Count(), 0);
+  EXPECT_EQ(GetFieldList(*t, c, 401, "800002", false), nullptr);
+  EXPECT_EQ(GetFieldList(*t, c, 401, "800003", false), nullptr);
+  EXPECT_EQ(CachedFieldLists(c), 0);
 
   text.Write("[RequestFields_401_800003]\nFID_A|1|3=a||||\n");
-  const TFieldMapList* now = GetFieldList(*t, 401, "800003", false);
+  const TFieldMapList* now = GetFieldList(*t, c, 401, "800003", false);
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->size(), 1u);
 }
@@ -240,6 +255,7 @@ TEST(GetFieldList, ReadsAMissingOrEmptySectionAgainOnEveryCall) {
 // Sections read on first use come from the last parse of the file while its size and time
 // stay as they were; an edit that changes either is seen by the next first-use read.
 TEST(GetFieldList, ParsesTheFileAgainOnlyWhenItsSizeOrTimeChanged) {
+  MappingCaches c;
   namespace fs = std::filesystem;
   // Sections 1_2 to 1_4 and AnswerFieldList_7 each hold one field named n.
   auto text = [](const std::string& n) {
@@ -255,61 +271,64 @@ TEST(GetFieldList, ParsesTheFileAgainOnlyWhenItsSizeOrTimeChanged) {
       std::chrono::hours(1);
   fs::last_write_time(file.Path(), old);
   auto t = file.Load();
-  ASSERT_NE(GetFieldList(*t, 1, "1", false), nullptr);
+  ASSERT_NE(GetFieldList(*t, c, 1, "1", false), nullptr);
 
   // Rewritten with the same size and time: what the last parse saw is served.
   file.Write(text("FID_C"));
   fs::last_write_time(file.Path(), old);
-  ASSERT_NE(GetFieldList(*t, 1, "2", false), nullptr);
-  EXPECT_STREQ(GetFieldList(*t, 1, "2", false)->front().sFieldName, "FID_B");
-  ASSERT_NE(GetAnswerFieldList(*t, "7"), nullptr);
-  EXPECT_EQ(GetAnswerFieldList(*t, "7")->front().sName, "FID_B");
+  ASSERT_NE(GetFieldList(*t, c, 1, "2", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, c, 1, "2", false)->front().sFieldName, "FID_B");
+  ASSERT_NE(GetAnswerFieldList(*t, c, "7"), nullptr);
+  EXPECT_EQ(GetAnswerFieldList(*t, c, "7")->front().sName, "FID_B");
 
   // A new time alone, then a new size alone, are seen.
   file.Write(text("FID_D"));
   fs::last_write_time(file.Path(), old + std::chrono::seconds(1));
-  ASSERT_NE(GetFieldList(*t, 1, "3", false), nullptr);
-  EXPECT_STREQ(GetFieldList(*t, 1, "3", false)->front().sFieldName, "FID_D");
+  ASSERT_NE(GetFieldList(*t, c, 1, "3", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, c, 1, "3", false)->front().sFieldName, "FID_D");
   file.Write(text("FID_EE"));
   fs::last_write_time(file.Path(), old + std::chrono::seconds(1));
-  ASSERT_NE(GetFieldList(*t, 1, "4", false), nullptr);
-  EXPECT_STREQ(GetFieldList(*t, 1, "4", false)->front().sFieldName, "FID_EE");
+  ASSERT_NE(GetFieldList(*t, c, 1, "4", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, c, 1, "4", false)->front().sFieldName, "FID_EE");
 }
 
 // A file whose time is close to the moment it was parsed may be rewritten within the same
 // tick of the file system's clock, keeping size and time: such a parse is not relied on.
 TEST(GetFieldList, AFileParsedJustAfterItsLastWriteIsParsedAgain) {
+  MappingCaches c;
   namespace fs = std::filesystem;
   MappingText file("[RequestFields_1_1]\nFID_A|1|3=a||||\n[RequestFields_1_2]\nFID_B|1|3=b||||\n");
   const fs::file_time_type written =
       std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file.Path()));
   fs::last_write_time(file.Path(), written);
   auto t = file.Load();
-  ASSERT_NE(GetFieldList(*t, 1, "1", false), nullptr);
+  ASSERT_NE(GetFieldList(*t, c, 1, "1", false), nullptr);
   file.Write("[RequestFields_1_1]\nFID_A|1|3=a||||\n[RequestFields_1_2]\nFID_C|1|3=c||||\n");
   fs::last_write_time(file.Path(), written);
-  ASSERT_NE(GetFieldList(*t, 1, "2", false), nullptr);
-  EXPECT_STREQ(GetFieldList(*t, 1, "2", false)->front().sFieldName, "FID_C");
+  ASSERT_NE(GetFieldList(*t, c, 1, "2", false), nullptr);
+  EXPECT_STREQ(GetFieldList(*t, c, 1, "2", false)->front().sFieldName, "FID_C");
 }
 
 TEST(GetFieldList, ThreadsMissingTogetherGetOneCompleteList) {
+  MappingCaches c;
   auto t = LoadFixture("full.KWFront");
   std::vector<const TFieldMapList*> seen(4);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < seen.size(); ++i)
-    threads.emplace_back([&, i] { seen[i] = GetFieldList(*t, 401, "800001", i % 2 == 1); });
+    threads.emplace_back([&, i] { seen[i] = GetFieldList(*t, c, 401, "800001", i % 2 == 1); });
   for (std::thread& th : threads) th.join();
   for (size_t i = 0; i < seen.size(); ++i) {
     ASSERT_NE(seen[i], nullptr);
     EXPECT_EQ(seen[i], seen[i % 2]);
   }
   EXPECT_EQ(seen[0]->size(), 20u);
-  EXPECT_EQ(t->lstFieldList.Count(), 2);
+  EXPECT_EQ(CachedFieldLists(c), 2);
 }
 
 TEST(GetAnswerFieldList, ReadsNameTypeAndCodeOfTheShortValue) {
+  MappingCaches c;
   auto t = LoadFixture("full.KWFront");
-  const TAnswerFieldList* list = GetAnswerFieldList(*t, "800001");
+  const TAnswerFieldList* list = GetAnswerFieldList(*t, c, "800001");
   ASSERT_NE(list, nullptr);
   struct Case {
     std::string name, type, code;
@@ -325,23 +344,25 @@ TEST(GetAnswerFieldList, ReadsNameTypeAndCodeOfTheShortValue) {
     EXPECT_EQ((*list)[i].sType, expected[i].type) << i;
     EXPECT_EQ((*list)[i].sCode, expected[i].code) << i;
   }
-  EXPECT_EQ(GetAnswerFieldList(*t, "800001"), list);
+  EXPECT_EQ(GetAnswerFieldList(*t, c, "800001"), list);
 }
 
 TEST(GetAnswerFieldList, RemembersAMissingSection) {
+  MappingCaches c;
   MappingText text("[AnswerFieldList_1]\nFID_A=3|1\n");
   auto t = text.Load();
-  EXPECT_EQ(GetAnswerFieldList(*t, "2"), nullptr);
+  EXPECT_EQ(GetAnswerFieldList(*t, c, "2"), nullptr);
   text.Write("[AnswerFieldList_2]\nFID_A=3|1\n");
-  EXPECT_EQ(GetAnswerFieldList(*t, "2"), nullptr);
-  EXPECT_EQ(t->lstAnswerFieldList.Count(), 1);
+  EXPECT_EQ(GetAnswerFieldList(*t, c, "2"), nullptr);
+  EXPECT_EQ(CachedAnswerFieldLists(c), 1);
 }
 
 TEST(GetAnswerFieldList, CutsLongItems) {
+  MappingCaches c;
   const std::string x(300, 'x');
   MappingText text("[AnswerFieldList_1]\n" + x + "=" + x + "|" + x + "\n");
   auto t = text.Load();
-  const TAnswerFieldList* list = GetAnswerFieldList(*t, "1");
+  const TAnswerFieldList* list = GetAnswerFieldList(*t, c, "1");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->front().sName, std::string(128, 'x'));
   EXPECT_EQ(list->front().sType, std::string(128, 'x'));
@@ -349,7 +370,7 @@ TEST(GetAnswerFieldList, CutsLongItems) {
 }
 
 TEST(Mapping, HoldsTheTablesOfTheLoadedLibrary) {
-  MappingTables* before = Mapping();
+  const MappingTables* before = Mapping();
   MappingTables t;
   SetMapping(&t);
   EXPECT_EQ(Mapping(), &t);

@@ -10,7 +10,7 @@ namespace zelk {
 
 namespace {
 // Set during start-up and shutdown only; atomic so a late reader never sees a torn pointer.
-std::atomic<MappingTables*> g_mapping{nullptr};
+std::atomic<const MappingTables*> g_mapping{nullptr};
 }  // namespace
 
 TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
@@ -27,7 +27,7 @@ TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
 }
 
 std::string MappingFileSummary(const MappingTables& t) {
-  if (!platform::FileExists(t.FileName)) return t.FileName + "(未找到)";
+  if (!platform::FileExists(t.fileName)) return t.fileName + "(未找到)";
   const std::pair<const char*, int> counts[] = {
       {"FunctionNo", t.lstFuncNo.Count()}, {"Dict2GT", t.lstDict2GT.Count()},
       {"Dict2KW", t.lstDict2KW.Count()},   {"FilterRec", t.lstFilterRec.Count()},
@@ -39,11 +39,11 @@ std::string MappingFileSummary(const MappingTables& t) {
     text += std::string(text.empty() ? "" : ",") + c.first + ":" + std::to_string(c.second);
     total += c.second;
   }
-  return t.FileName + "(" + (total == 0 ? std::string("为空") : text) + ")";
+  return t.fileName + "(" + (total == 0 ? std::string("为空") : text) + ")";
 }
 
-MappingTables* Mapping() { return g_mapping.load(std::memory_order_acquire); }
+const MappingTables* Mapping() { return g_mapping.load(std::memory_order_acquire); }
 
-void SetMapping(MappingTables* tables) { g_mapping.store(tables, std::memory_order_release); }
+void SetMapping(const MappingTables* tables) { g_mapping.store(tables, std::memory_order_release); }
 
 }  // namespace zelk

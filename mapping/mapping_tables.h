@@ -1,9 +1,10 @@
 // The mapping file's records and tables: routing entries, dictionaries, filters, selection
-// rules, the functions the synchronous entry serves, and the lazily filled caches of field
-// maps and counter answer field lists.
-// Thread-safety: LoadMappingFile runs during start-up, before any request; afterwards the
-// global tables are only read, without locks. GetFieldList and GetAnswerFieldList take the
-// lock of their cache (see mapping_file.h), and File's lock after it.
+// rules and the functions the synchronous entry serves (MappingTables), and what is filled
+// on first use: the field maps, the counter answer field lists and the parsed file
+// (MappingCaches).
+// Thread-safety: LoadMappingFile fills the tables during start-up, before any request;
+// afterwards they are only read, without locks, and handed around as const. The caches are
+// what request threads change: each under its own lock (see mapping_file.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "common/ini_file_cache.h"
 #include "common/name_value_list.h"
 #include "common/order_list.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
@@ -53,26 +56,34 @@ struct TAnswerFieldRec {
 };
 using TAnswerFieldList = std::vector<TAnswerFieldRec>;
 
-// The process-wide tables; one instance, created at start-up, freed at shutdown.
+// The process-wide tables, frozen once loaded; one instance, created at start-up, freed at
+// shutdown.
 struct MappingTables {
-  std::string ExeFolder;  // ends with the path separator
-  std::string FileName;   // ExeFolder + "i_zelk_asyn.KWFront"
+  std::string exeFolder;  // ends with the path separator
+  std::string fileName;   // exeFolder + "i_zelk_asyn.KWFront"
 
   TStrOrderList<TFuncNoRec> lstFuncNo;
   TStrOrderList<std::string> lstDict2GT;
+  // Its lock is held for one answer-side conversion, so those run one at a time.
   TStrOrderList<std::string> lstDict2KW;
   NameValueList lstFilterRec;
   NameValueList lstSPRule;  // kept sorted
   NameValueList lstAsynFunc;
+};
 
-  // Caches: section name -> field map; counter function id -> answer field list, where a
-  // remembered miss is stored as an entry without data (nullptr).
-  TStrOrderList<TFieldMapList> lstFieldList;
-  TStrOrderList<TAnswerFieldList> lstAnswerFieldList;
-
-  // The mapping file as last parsed; cache misses read their sections from it, and it is
-  // parsed again when the file has changed (see ini_file_cache.h).
-  IniFileCache File;
+// The field maps and answer field lists, read from the mapping file on first use and kept
+// until shutdown; one instance beside the tables.
+struct MappingCaches {
+  // Section name -> field map.
+  platform::Mutex fieldListLock;
+  TStrOrderList<TFieldMapList> lstFieldList GUARDED_BY(fieldListLock);
+  // Counter function id -> answer field list; a remembered miss is an entry without data.
+  platform::Mutex answerFieldListLock;
+  TStrOrderList<TAnswerFieldList> lstAnswerFieldList GUARDED_BY(answerFieldListLock);
+  // The mapping file as last parsed: start-up and the misses above read their sections from
+  // it, and it is parsed again when the file has changed. Its own lock is taken after
+  // answerFieldListLock, never before.
+  IniFileCache file;
 };
 
 // For the start-up log: the mapping file's path and, in parentheses, the entries each table
@@ -81,7 +92,7 @@ struct MappingTables {
 std::string MappingFileSummary(const MappingTables& t);
 
 // The tables of the loaded library; nullptr before start-up and after shutdown.
-MappingTables* Mapping();
-void SetMapping(MappingTables* tables);
+const MappingTables* Mapping();
+void SetMapping(const MappingTables* tables);
 
 }  // namespace zelk

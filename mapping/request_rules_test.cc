@@ -288,7 +288,8 @@ class WorkedExampleRequest : public ::testing::Test {
   std::vector<std::string> Values(const std::string& fixture, int frontFuncNo,
                                   const std::string& id, const Fields& fields) {
     auto t = LoadFixture(fixture);
-    const TFieldMapList* map = GetFieldList(*t, frontFuncNo, id, false);
+    MappingCaches c;
+    const TFieldMapList* map = GetFieldList(*t, c, frontFuncNo, id, false);
     std::vector<std::string> values;
     if (map == nullptr) return values;
     Request request(fields);

@@ -59,9 +59,10 @@ class Request {
 inline std::unique_ptr<MappingTables> LoadTables(const std::string& folder,
                                                  const std::string& name) {
   auto t = std::make_unique<MappingTables>();
-  t->ExeFolder = folder;
-  t->FileName = folder + name;
-  LoadMappingFile(*t);
+  t->exeFolder = folder;
+  t->fileName = folder + name;
+  MappingCaches load;  // the tests bring their own caches to the lookups
+  LoadMappingFile(*t, load);
   return t;
 }
 

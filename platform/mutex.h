@@ -1,7 +1,8 @@
 // A lock, the scoped holder of it and a condition variable waiting on it, annotated so that
 // the compiler checks what each lock guards (platform/thread_annotations.h).
-// Thread-safe: that is their job. A Mutex is not re-entrant. It is constant-initialised, so a
-// Mutex at namespace scope is usable before any other initialiser of its library has run.
+// Thread-safe: that is their job. A Mutex is not re-entrant. On Linux it is constant-initialised,
+// so one at namespace scope is usable before the library's other initialisers have run (the
+// load notification runs before them); Windows runs them before the notification.
 //
 //   platform::Mutex mu_;
 //   std::deque<Item> items_ GUARDED_BY(mu_);
@@ -19,7 +20,7 @@ namespace zelk::platform {
 
 class CAPABILITY("mutex") Mutex {
  public:
-  constexpr Mutex() noexcept = default;
+  Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 

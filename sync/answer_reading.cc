@@ -102,13 +102,14 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
   }
 }
 
-void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, int frontFuncNo,
-                        const std::string& counterFuncId, int rows, std::string& packText,
-                        const std::string& logPrefix, int& result, std::string& errInfo) {
+void PackedDealPackAsyn(const FixApi& api, const MappingTables& t, MappingCaches& c,
+                        uint32_t session, int frontFuncNo, const std::string& counterFuncId,
+                        int rows, std::string& packText, const std::string& logPrefix, int& result,
+                        std::string& errInfo) {
   std::string step = "0";
   result = 0;
   try {
-    const TAnswerFieldList* list = GetAnswerFieldList(t, counterFuncId);
+    const TAnswerFieldList* list = GetAnswerFieldList(t, c, counterFuncId);
     if (!list) {
       result = -61;
       errInfo = "柜台的应答字段未配置";

@@ -21,8 +21,9 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
                     int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack);
 
 // The same content as text for the asynchronous path (plain counts, trimmed values).
-void PackedDealPackAsyn(const FixApi& api, MappingTables& t, uint32_t session, int frontFuncNo,
-                        const std::string& counterFuncId, int rows, std::string& packText,
-                        const std::string& logPrefix, int& result, std::string& errInfo);
+void PackedDealPackAsyn(const FixApi& api, const MappingTables& t, MappingCaches& c,
+                        uint32_t session, int frontFuncNo, const std::string& counterFuncId,
+                        int rows, std::string& packText, const std::string& logPrefix, int& result,
+                        std::string& errInfo);
 
 }  // namespace zelk

@@ -43,7 +43,8 @@ bool IsSecretField(const TFieldMapRec& rec) {
          rec.iFieldCode == 598 || std::strstr(rec.sKWField, "password") != nullptr;
 }
 
-std::string FieldValue(Gateway& g, MappingTables& t, const TFieldMapRec& rec, TUnpack& request) {
+std::string FieldValue(Gateway& g, const MappingTables& t, const TFieldMapRec& rec,
+                       TUnpack& request) {
   TUnpackSection& s = request.Section(0);
   if (std::strcmp(rec.sKWField, "<KHH>") == 0) {
     std::string account;
@@ -112,9 +113,9 @@ void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
   }
 }
 
-void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
-                  uint32_t session, const TFieldMapList* map, TUnpack& request, int /*connNo*/,
-                  const std::string& logPrefix) {
+void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
+                  const std::string& counterFuncId, uint32_t session, const TFieldMapList* map,
+                  TUnpack& request, int /*connNo*/, const std::string& logPrefix) {
   const std::string func = "[" + std::to_string(frontFuncNo) + "]";
   if (!map || map->empty()) {
     const std::string section =
@@ -158,8 +159,9 @@ void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::stri
   WriteLog(fieldLog);
 }
 
-bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, int frontFuncNo,
-                 const std::string& counterFuncId, std::string& errInfo, int& result) {
+bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestContext& rc,
+                 int connNo, int frontFuncNo, const std::string& counterFuncId,
+                 std::string& errInfo, int& result) {
   if (frontFuncNo == 200) {
     ExplicitLogin(g, rc.request, connNo, rc.answer, result, errInfo);
     return false;
@@ -175,7 +177,7 @@ bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, i
   }
   SessionGuard release(g.api, session);
   const std::string tag = FuncTag(frontFuncNo, counterFuncId);
-  const TFieldMapList* map = GetFieldList(t, frontFuncNo, counterFuncId, false);
+  const TFieldMapList* map = GetFieldList(t, c, frontFuncNo, counterFuncId, false);
   SetReqBefore(g, session, connNo, rc.request);
 
   int32_t counterFunc = 0;
@@ -214,7 +216,7 @@ bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, i
     errInfo = "无查询结果";
     return false;
   }
-  const TAnswerFieldList* list = GetAnswerFieldList(t, counterFuncId);
+  const TAnswerFieldList* list = GetAnswerFieldList(t, c, counterFuncId);
   if (!list) {
     WriteLog(tag + ",映射文件中[AnswerFieldList_" + counterFuncId + "]节不存在或为空");
     result = -61;

@@ -24,17 +24,18 @@ struct RequestContext {
 
 // True only when the counter answered with rows and they were copied; otherwise false with
 // result and errInfo set (result 0 with false only for front function 200).
-bool ExcFunction(Gateway& g, MappingTables& t, RequestContext& rc, int connNo, int frontFuncNo,
-                 const std::string& counterFuncId, std::string& errInfo, int& result);
+bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestContext& rc,
+                 int connNo, int frontFuncNo, const std::string& counterFuncId,
+                 std::string& errInfo, int& result);
 
 // Entrust mode, branch, destination branch and station on the session. Never raises.
 void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 
 // Sets every field of map on the request; raises on the first field that fails.
-void SetReqFields(Gateway& g, MappingTables& t, int frontFuncNo, const std::string& counterFuncId,
-                  uint32_t session, const TFieldMapList* map, TUnpack& request, int connNo,
-                  const std::string& logPrefix);
+void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
+                  const std::string& counterFuncId, uint32_t session, const TFieldMapList* map,
+                  TUnpack& request, int connNo, const std::string& logPrefix);
 void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
                  const std::string& value, int kind, uint32_t session);
 

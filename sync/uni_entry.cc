@@ -26,8 +26,9 @@ SyncObjects::SyncObjects() {
 
 SyncObjects::~SyncObjects() { std::free(workBuffer); }
 
-int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int connNo, void* data,
-             int32_t dataLen, char** ansBuf, int32_t* ansSize, int32_t* ansLen) {
+int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& so, int frontFuncNo,
+             int connNo, void* data, int32_t dataLen, char** ansBuf, int32_t* ansSize,
+             int32_t* ansLen) {
   platform::MutexLock serial(&so.entryLock);
   std::string step = "1";
   int result = 0;
@@ -67,9 +68,9 @@ int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int
       const std::string counterFuncId = GetFuncID(t, so.request, frontFuncNo);
       step = "4";
       RequestContext rc{so.request, so.answer, so.intermediate};
-      const bool ok = ExcFunction(g, t, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
+      const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
-        const TFieldMapList* map = GetFieldList(t, frontFuncNo, counterFuncId, true);
+        const TFieldMapList* map = GetFieldList(t, c, frontFuncNo, counterFuncId, true);
         if (map && !map->empty()) {
           step = "5";
           result = 0;

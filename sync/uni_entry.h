@@ -35,7 +35,8 @@ class SyncObjects {
 // the system (connection not open, unusable request or configuration) and for a null
 // *ansBuf with a positive *ansSize. A null *ansBuf with *ansSize 0 is allocated (malloc
 // heap) when the answer is written.
-int UniEntry(Gateway& g, MappingTables& t, SyncObjects& so, int frontFuncNo, int connNo, void* data,
-             int32_t dataLen, char** ansBuf, int32_t* ansSize, int32_t* ansLen);
+int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& so, int frontFuncNo,
+             int connNo, void* data, int32_t dataLen, char** ansBuf, int32_t* ansSize,
+             int32_t* ansLen);
 
 }  // namespace zelk

@@ -17,7 +17,7 @@ namespace {
 class UniEntryBuffers : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::lock_guard<platform::ReentrantLock> lock(g.ConnectList.ConnectLock);
+    platform::MutexLock lock(&g.ConnectList.ConnectLock);
     conn = g.ConnectList.GetConnectID(TConnectInfo{});
     TPack pack(true);
     pack.Section(0).BeginData(1, 1);
@@ -29,12 +29,13 @@ class UniEntryBuffers : public ::testing::Test {
   // The request is parsed in place, so every call gets a fresh copy.
   int Call(char** buf, int32_t* size, int32_t* len) {
     std::string data = request;
-    return UniEntry(g, t, so, 301, conn, &data[0], static_cast<int32_t>(data.size()), buf, size,
+    return UniEntry(g, t, caches, so, 301, conn, &data[0], static_cast<int32_t>(data.size()), buf, size,
                     len);
   }
 
   Gateway g;
   MappingTables t;
+  MappingCaches caches;
   SyncObjects so;
   int conn = -1;
   std::string request;

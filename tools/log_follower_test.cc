@@ -35,12 +35,12 @@ class WriterFixture : public ::testing::Test {
   // checkEveryEntry_, at every third entry's.
   std::unique_ptr<TKwWriteLog> Writer(double maxBytes = 300) {
     WriteLogOptions o;
-    o.SettingsFolder = dir_.Path();
-    o.Now = [this] {
+    o.settingsFolder = dir_.Path();
+    o.now = [this] {
       const int d = day_.load();
       return EncodeDateTime(2024, d > 31 ? 2 : 1, d > 31 ? d - 31 : d, 9, 30, 0, 0);
     };
-    o.TickCount = [this] {
+    o.tickCount = [this] {
       static thread_local int calls = 0;
       if (checkEveryEntry_ && ++calls % 3 == 0) tick_ += 60001;
       return tick_.load();
