@@ -8,8 +8,8 @@
 
 #include "gateway/connect_list.h"
 #include "gateway/fix_api.h"
+#include "gateway/settings.h"
 #include "gateway/token_cache.h"
-#include "host/settings.h"
 
 namespace zelk {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/settings.h"
+#include "gateway/settings.h"
 #include "pack/unpack.h"
 
 namespace zelk {

@@ -1,39 +1,18 @@
-// zelkasyn.ini: every key with its default, read once at start-up, read-only afterwards.
-// Thread-safety: immutable once loaded; read from any thread.
+// Loading zelkasyn.ini into the settings record (gateway/settings.h) at start-up.
+// Thread-safety: start-up only.
 #pragma once
 
 #include <string>
 
-#include "log/cipher.h"
+#include "gateway/settings.h"
 
 namespace zelk {
-
-struct Settings {
-  int VersionId = 1;
-  std::string AppName = "marvolen";
-  std::string AppVersion = "2.0";
-  std::string pszFBDM = "9999";
-  std::string DestFBDM = "1001";
-  std::string ConnUser;
-  std::string ConnPwd;
-  std::string FileCertPath;
-  std::string FileCertPwd;
-  std::string FileCertCA;
-  std::string ProcotolType;
-  bool VerifyServer = false;
-  int ConnOutTime = 30;
-  std::string StationType = "1";
-  std::string sSetMac = "[%IP%]_[%MAC%]_[%HD%]";
-  bool IsReplyed = true;
-  int logLevel = 0;
-  CipherKey cipherKey = DefaultCipherKey();
-  std::string path;  // the file chosen (it may not exist)
-};
 
 // The settings file: the library folder's zelkasyn.ini when it exists, else the executable
 // folder's (used even when missing there too).
 std::string SettingsPath(const std::string& libraryFolder, const std::string& exeFolder);
-// Raises zelk::Error for a CipherKey that is present but not 14 hexadecimal digits.
+// Every key of the file with its default; a missing file or key is not an error. Raises
+// zelk::Error for a CipherKey that is present but not 14 hexadecimal digits.
 Settings LoadSettings(const std::string& path);
 
 }  // namespace zelk

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "common/error.h"
-#include "host/return_answer.h"
 #include "log/write_log.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_file.h"
 #include "mapping/routing.h"
+#include "pack/return_answer.h"
 #include "sync/request_building.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-#include "host/return_answer.h"
+#include "pack/return_answer.h"
 
 #include <algorithm>
 
