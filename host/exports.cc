@@ -1,17 +1,24 @@
-// The host's entry points for connections and the synchronous path.
+// The host's entry points for connections and the synchronous path, as the public header
+// declares them.
 #include <exception>
+#include <type_traits>
 
 #include "common/error.h"
 #include "gateway/connect_info.h"
 #include "gateway/connections.h"
 #include "host/library_context.h"
-#include "platform/export.h"
+#include "include/i_zelk_asyn.h"
 #include "sync/uni_entry.h"
 
 using zelk::Library;
 using zelk::LibraryContext;
 
-extern "C" ZELK_EXPORT int ZELK_STDCALL AddConnect(zelk::TConnectInfo Info) {
+static_assert(std::is_same_v<decltype(&AddConnect), AddConnectFn>);
+static_assert(std::is_same_v<decltype(&TestConnect), TestConnectFn>);
+static_assert(std::is_same_v<decltype(&DelConnect), DelConnectFn>);
+static_assert(std::is_same_v<decltype(&UniEntry), UniEntryFn>);
+
+extern "C" ZELK_EXPORT int ZELK_STDCALL AddConnect(TConnectInfo Info) {
   LibraryContext& c = Library();
   return zelk::AddConnect(c.gateway, Info);
 }

@@ -1,8 +1,10 @@
 #include "host/legacy_exports.h"
 
+#include <type_traits>
+
 #include "common/error.h"
 #include "host/library_context.h"
-#include "platform/export.h"
+#include "include/i_zelk_asyn.h"
 #include "platform/platform.h"
 
 namespace zelk::host {
@@ -22,6 +24,7 @@ std::string LegacyMessage(int code, const std::string& exeFolder) {
 }  // namespace zelk::host
 
 #define ZELK_LEGACY_EXPORT(name, code)                                               \
+  static_assert(std::is_same_v<decltype(&name), name##Fn>);                          \
   extern "C" ZELK_EXPORT void ZELK_STDCALL name(int, int, int, int, int, int, int) { \
     zelk::host::RaiseLegacy(code);                                                   \
   }

@@ -1,12 +1,45 @@
 #!/bin/sh
-# Checks the export table of the built library: names, and ordinals on Windows.
+# Holds the public header, the .def file and the built library's export table against each
+# other: the header's exports and ordinals are the .def's (a line "; not defined yet: "
+# names one the library does not define yet); the library exports every other .def name (on
+# Windows at its ordinal) and none of the undefined ones.
+#   check_exports.sh windows|linux LIBRARY HEADER DEF
 set -eu
 target=$1
 lib=$2
-expected="GetStockHolder:3 GetFundInfo:4 GetHisCurrentsInfo:5 GetCurrentsInfo:6 GetBusinessInfo:7
-GetStockInfo:8 GetRealInfo:9 GetEntrustInfo:10 Withdraw:11 Entrust:12 SetPassword:13
-UniEntry:14 DelConnect:15 TestConnect:16 AddConnect:17"
+header=$3
+def=$4
+
+# "Name:ordinal" of every function-pointer type, the ordinal taken from the "@ordinal"
+# comment before its name.
+from_header=$(awk '
+  match($0, /@[0-9]+/) { ordinal = substr($0, RSTART + 1, RLENGTH - 1) }
+  /typedef/ {
+    name = ""
+    if (match($0, /\*[ ]*[A-Za-z]+Fn\)/)) name = substr($0, RSTART + 1, RLENGTH - 4)
+    else if (match($0, /LegacyExportFn [A-Za-z]+Fn/)) name = substr($0, RSTART + 15, RLENGTH - 17)
+    gsub(/ /, "", name)
+    if (name != "" && ordinal != "") print name ":" ordinal
+    ordinal = ""
+  }' "$header" | sort)
+declared=$(sed -n 's/^ZELK_EXPORT [a-z]* ZELK_STDCALL \([A-Za-z]*\)(.*/\1/p' "$header" | sort)
+defined=$(sed -n 's/^[[:space:]]*\([A-Za-z]*\)=[A-Za-z]*@[0-9]* @\([0-9]*\).*/\1:\2/p' "$def" | sort)
+pending=$(sed -n 's/^; not defined yet: \([A-Za-z]*\)=[A-Za-z]*@[0-9]* @\([0-9]*\).*/\1:\2/p' "$def" |
+          sort)
+
 fail=0
+if [ "$(printf '%s\n' "$from_header" | cut -d: -f1)" != "$declared" ]; then
+  echo "the header's function types and its declarations name different exports"; fail=1
+fi
+if [ "$from_header" != "$(printf '%s\n%s\n' "$defined" "$pending" | sed '/^$/d' | sort)" ]; then
+  echo "the header and $def disagree on the exports or their ordinals:"
+  printf '%s\n' "$from_header" >/tmp/zelk_exports_header.$$
+  printf '%s\n%s\n' "$defined" "$pending" | sed '/^$/d' | sort >/tmp/zelk_exports_def.$$
+  diff /tmp/zelk_exports_header.$$ /tmp/zelk_exports_def.$$ || true
+  rm -f /tmp/zelk_exports_header.$$ /tmp/zelk_exports_def.$$
+  fail=1
+fi
+
 if [ "$target" = windows ]; then
   dump=$(i686-w64-mingw32-objdump -p "$lib")
   base=$(printf '%s\n' "$dump" | sed -n 's/.*Ordinal Base \([0-9]*\).*/\1/p')
@@ -14,19 +47,24 @@ if [ "$target" = windows ]; then
   table=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
           sed -n "s/^[[:space:]]*\[ *\([0-9]*\)\] \(.*\)\$/\2:\1/p" |
           while IFS=: read -r n i; do echo "$n:$((i + base))"; done)
-  for pair in $expected; do
-    if ! printf '%s\n' "$table" | grep -qx "$pair"; then
-      echo "missing export ${pair%%:*} at ordinal ${pair##*:}"; fail=1
-    fi
-  done
+  exported() { printf '%s\n' "$table" | grep -q "^$1:"; }
+  at_ordinal() { printf '%s\n' "$table" | grep -qx "$1"; }
 else
   table=$(nm -D --defined-only "$lib")
-  for pair in $expected; do
-    name=${pair%%:*}
-    if ! printf '%s\n' "$table" | grep -Eq " T $name\$"; then
-      echo "missing export $name"; fail=1
-    fi
-  done
+  exported() { printf '%s\n' "$table" | grep -Eq " T $1\$"; }
+  at_ordinal() { exported "${1%%:*}"; }
 fi
-[ $fail -eq 0 ] && echo "export table ok"
+for pair in $defined; do
+  if ! at_ordinal "$pair"; then
+    echo "missing export ${pair%%:*} (ordinal ${pair##*:})"; fail=1
+  fi
+done
+for pair in $pending; do
+  name=${pair%%:*}
+  if exported "$name"; then
+    echo "$name is defined now: drop the \"; not defined yet: \" of its line in $def"; fail=1
+  fi
+done
+[ $fail -eq 0 ] && echo "export table ok: $(echo $defined | wc -w) exports," \
+  "$(echo $pending | wc -w) declared and not defined yet"
 exit $fail

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gateway/connect_info.h"
-#include "platform/export.h"
+#include "include/i_zelk_asyn.h"
 #include "platform/platform.h"
 
 namespace zelk::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
+#include "include/i_zelk_asyn.h"
 #include "tools/front_library.h"
 
 namespace {

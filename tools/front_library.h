@@ -14,7 +14,7 @@
 #include <string>
 
 #include "gateway/connect_info.h"
-#include "platform/export.h"
+#include "include/i_zelk_asyn.h"
 #include "platform/platform.h"
 
 namespace zelk::host_tool {
