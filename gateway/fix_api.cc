@@ -6,14 +6,6 @@
 
 namespace zelk {
 
-std::string GatewayLibraryFileName() {
-#ifdef _WIN32
-  return "FixApi.dll";
-#else
-  return "libFixApi.so";
-#endif
-}
-
 namespace {
 
 template <typename Fn>
@@ -42,7 +34,7 @@ const char* const kResolvedOnly[11] = {"Fix_AddBackupSvrAddr",
 }  // namespace
 
 void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib, FixApi& api) {
-  const std::string path = libraryFolder + GatewayLibraryFileName();
+  const std::string path = libraryFolder + platform::SharedLibraryFileName("FixApi");
   if (!lib.Open(path))
     throw Error("加载[" + path + "]错误!" + std::to_string(platform::LastErrorNumber()));
 #define ZELK_BIND(name) Bind(lib, path, #name, api.name)

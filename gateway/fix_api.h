@@ -50,9 +50,6 @@ struct FixApi {
 // Fix_Initialize and Fix_WriteLog(1). Raises zelk::Error with the start-up failure text.
 void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib, FixApi& api);
 
-// File name of the client library on this platform.
-std::string GatewayLibraryFileName();
-
 // Text of Fix_GetItem through a buffer of size bytes (at most 1024), read within it.
 std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,
                             int row);

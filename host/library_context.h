@@ -1,5 +1,6 @@
-// The process-wide objects of the loaded library, created at start-up in a fixed order and
-// released in reverse order at shutdown.
+// The process-wide objects of the loaded library, grouped by the start-up module that
+// creates them; created at start-up in a fixed order and released in reverse order at
+// shutdown (host/lifecycle.cc).
 // Thread-safety: created and destroyed by the load/unload notifications only, while no
 // export runs; in between the members are thread-safe as their own headers say.
 #pragma once
@@ -16,14 +17,29 @@
 namespace zelk {
 
 struct LibraryContext {
+  // Gateway binding: the library's own path and folders, the client library and its entry
+  // points (gateway.api).
   std::string ModulePath;
-  std::string LibraryFolder;
-  std::string ExeFolder;
+  std::string libraryFolder;
+  std::string exeFolder;
   platform::DynLib gatewayLibrary;
+  // Its settings, ConnectList (with ConnectLock) and slAccoToKhh belong to the execution
+  // module.
   Gateway gateway;
+
+  // Message number sequence: the counter and its lock come with the asynchronous path.
+
+  // Mapping configuration: the synchronous path's packs, readers and work buffer, the
+  // tables and their caches.
   std::unique_ptr<SyncObjects> sync;
   std::unique_ptr<MappingTables> mapping;
   std::unique_ptr<MappingCaches> mappingCaches;
+
+  // Asynchronous path: the host message library's message object, FrontAnwserQueue and
+  // AsynMsgList come with it.
+
+  // Execution module: the log writer and the mapping file's version; ReqFixSessList,
+  // MultiFunctionReuestLst and the reply thread come with the asynchronous path.
   std::unique_ptr<TKwWriteLog> log;
   std::string mappingVersion;
 };

@@ -1,19 +1,24 @@
+// Start-up and shutdown of the library: one start per module in a fixed order, each undone by
+// its module's stop in the reverse order. Every stop copes with a start that failed part way
+// or never ran, so a failed start-up runs them all.
+#include <memory>
+
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "gateway/fix_api.h"
 #include "host/library_context.h"
-#include "host/library_main.h"
 #include "host/settings.h"
 #include "log/cipher.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
+#include "platform/library_hooks.h"
 #include "platform/thread.h"
 
 namespace zelk {
 
 namespace {
-// Owned: created by OnLoad, destroyed by OnUnload, so its lifetime follows the
-// platform's notifications rather than static destruction order.
+// Owned: created by the load notification, destroyed by the unload notification, so its
+// lifetime follows the platform's notifications rather than static destruction order.
 LibraryContext* g_library = nullptr;
 std::string* g_startupError = nullptr;
 }  // namespace
@@ -59,31 +64,56 @@ std::string LogFilePrefix(const std::string& modulePath, const std::string& exeF
   return base + relative + "_";
 }
 
-namespace host {
-
 namespace {
 
-void Startup(LibraryContext& c) {
-  // Gateway binding.
+// Gateway binding: the library's path, then the client library from the library's own
+// folder with its entry points; any failure stops start-up.
+void StartGatewayBinding(LibraryContext& c) {
   c.ModulePath = platform::ModulePath();
-  c.LibraryFolder = platform::FolderOf(c.ModulePath);
-  c.ExeFolder = platform::ExeFolder();
-  LoadGatewayLibrary(c.LibraryFolder, c.gatewayLibrary, c.gateway.api);
+  c.libraryFolder = platform::FolderOf(c.ModulePath);
+  c.exeFolder = platform::ExeFolder();
+  LoadGatewayLibrary(c.libraryFolder, c.gatewayLibrary, c.gateway.api);
+}
 
-  // Mapping configuration and the synchronous path's objects.
+// No gateway operation runs at shutdown: connections still open stay as they are.
+void StopGatewayBinding(LibraryContext& c) { c.gatewayLibrary.Close(); }
+
+// Message number sequence: its lock arrives with the asynchronous path.
+void StartMessageNumbers(LibraryContext&) {}
+void StopMessageNumbers(LibraryContext&) {}
+
+// Mapping configuration: the synchronous path's objects, the tables and caches, and the
+// mapping file read into the tables.
+void StartMapping(LibraryContext& c) {
   c.sync = std::make_unique<SyncObjects>();
   c.mapping = std::make_unique<MappingTables>();
   c.mappingCaches = std::make_unique<MappingCaches>();
-  c.mapping->exeFolder = c.ExeFolder;
-  c.mapping->fileName = c.ExeFolder + "i_zelk_asyn.KWFront";
+  c.mapping->exeFolder = c.exeFolder;
+  c.mapping->fileName = c.exeFolder + "i_zelk_asyn.KWFront";
   LoadMappingFile(*c.mapping, *c.mappingCaches);
   SetMapping(c.mapping.get());
+}
 
-  // Execution module.
-  const std::string logFolder = c.ExeFolder + "frontlogs";
-  c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.ExeFolder), logFolder, 100);
+void StopMapping(LibraryContext& c) {
+  SetMapping(nullptr);
+  c.sync.reset();
+  c.mappingCaches.reset();
+  c.mapping.reset();
+}
+
+// Asynchronous path: the host message library's message object, FrontAnwserQueue and
+// AsynMsgList arrive with it.
+void StartAsynchronous(LibraryContext&) {}
+void StopAsynchronous(LibraryContext&) {}
+
+// Execution module: ConnectLock (part of ConnectList), the log writer, slAccoToKhh (part of
+// the gateway), the settings, ConnectList, then the asynchronous path's ReqFixSessList,
+// MultiFunctionReuestLst and reply thread once they exist, and the start-up line.
+void StartExecution(LibraryContext& c) {
+  const std::string logFolder = c.exeFolder + "frontlogs";
+  c.log = std::make_unique<TKwWriteLog>(LogFilePrefix(c.ModulePath, c.exeFolder), logFolder, 100);
   InstallLogWriter(c.log.get());
-  c.gateway.settings = LoadSettings(SettingsPath(c.LibraryFolder, c.ExeFolder));
+  c.gateway.settings = LoadSettings(SettingsPath(c.libraryFolder, c.exeFolder));
   c.mappingVersion = MappingFileVersion(*c.mapping, *c.mappingCaches);
   SetLibraryLogLevel(c.gateway.settings.logLevel);
   SetCipherKey(c.gateway.settings.cipherKey);
@@ -94,25 +124,52 @@ void Startup(LibraryContext& c) {
            (platform::FileExists(settingsPath) ? "" : "(未找到)"));
 }
 
+// The reply thread and the asynchronous registries stop here first once they exist. The
+// connection records and slAccoToKhh go with the context; the log writer goes last, once its
+// queue is written.
+void StopExecution(LibraryContext& c) {
+  c.gateway.settings = Settings();
+  InstallLogWriter(nullptr);
+  if (c.log) c.log->Stop();
+}
+
+struct Module {
+  void (*start)(LibraryContext&);
+  void (*stop)(LibraryContext&);
+};
+
+// Shared utilities need no start.
+const Module kModules[] = {
+    {StartGatewayBinding, StopGatewayBinding},
+    {StartMessageNumbers, StopMessageNumbers},
+    {StartMapping, StopMapping},
+    {StartAsynchronous, StopAsynchronous},
+    {StartExecution, StopExecution},
+};
+constexpr int kModuleCount = static_cast<int>(sizeof kModules / sizeof kModules[0]);
+void StopModules(LibraryContext& c) {
+  for (int i = kModuleCount - 1; i >= 0; --i) kModules[i].stop(c);
+}
+
 }  // namespace
 
-bool OnLoad() {
+namespace platform {
+
+bool OnLibraryLoad() {
   auto context = std::make_unique<LibraryContext>();
   try {
-    Startup(*context);
+    for (const Module& m : kModules) m.start(*context);
   } catch (const std::exception& e) {
     g_startupError = std::make_unique<std::string>(e.what()).release();
     platform::ReportToOperator(e.what(), context->gatewayLibrary.LastError());
-    SetMapping(nullptr);
-    InstallLogWriter(nullptr);
-    if (context->log) context->log->Stop();
+    StopModules(*context);
     return false;
   }
   g_library = context.release();
   return true;
 }
 
-void OnUnload(bool processExit) {
+void OnLibraryUnload(bool processExit) {
   std::unique_ptr<std::string> error(g_startupError);
   g_startupError = nullptr;
   std::unique_ptr<LibraryContext> c(g_library);
@@ -125,14 +182,8 @@ void OnUnload(bool processExit) {
     (void)c.release();  // freeing memory the process is about to drop gains nothing
     return;
   }
-  SetMapping(nullptr);
-  c->sync.reset();
-  c->mappingCaches.reset();
-  c->mapping.reset();
-  c->gatewayLibrary.Close();
-  InstallLogWriter(nullptr);
-  c->log->Stop();
+  StopModules(*c);
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace zelk

@@ -81,16 +81,15 @@ ZELK_STATIC_ASSERT(offsetof(TConnectInfo, unused5) == 1114, "unused bytes from 1
 /* @1: submits an asynchronous request carried in a host message; 0 accepted (or not a
  * request and dropped), -59 the customer login failed, -61 not connected or not sent. On
  * -59, -61 and before raising, *ErrBuf (at least 256 bytes) receives the error text. */
-typedef int(ZELK_STDCALL *UnAsynEntryExFn)(int ConnNo, int FrontFuncNo, void *Data, int DataLen,
-                                           char **ErrBuf, int, int);
+typedef int(ZELK_STDCALL* UnAsynEntryExFn)(int ConnNo, int FrontFuncNo, void* Data, int DataLen,
+                                           char** ErrBuf, int, int);
 /* @2: hands one finished asynchronous answer (or a time-out answer) to the polling thread:
  * 0 an answer was written to *AnsBuf (*AnsSize: capacity in, length out), 1 none. */
-typedef int(ZELK_STDCALL *ExecThreadFuncExFn)(int, void **ReqData, char **AnsBuf,
-                                              int *ReqDataLen, int *ErrNo, int *AnsSize,
-                                              int *PendingCount);
+typedef int(ZELK_STDCALL* ExecThreadFuncExFn)(int, void** ReqData, char** AnsBuf, int* ReqDataLen,
+                                              int* ErrNo, int* AnsSize, int* PendingCount);
 /* The eleven exports kept for old hosts: each ignores its arguments and raises a message
  * saying which function is not supported or which configuration it expects. */
-typedef void(ZELK_STDCALL *LegacyExportFn)(int, int, int, int, int, int, int);
+typedef void(ZELK_STDCALL* LegacyExportFn)(int, int, int, int, int, int, int);
 /* @3 */ typedef LegacyExportFn GetStockHolderFn;
 /* @4 */ typedef LegacyExportFn GetFundInfoFn;
 /* @5 */ typedef LegacyExportFn GetHisCurrentsInfoFn;
@@ -105,20 +104,19 @@ typedef void(ZELK_STDCALL *LegacyExportFn)(int, int, int, int, int, int, int);
 /* @14: runs one request synchronously; 0 or a negative result, the answer (or the
  * "error_no"/"error_info" error answer) in *AnsBuf, *AnsSize its capacity, *AnsLen its
  * length. */
-typedef int(ZELK_STDCALL *UniEntryFn)(int FrontFuncNo, int ConnNo, void *Data, int DataLen,
-                                      char **AnsBuf, int *AnsSize, int *AnsLen, int);
+typedef int(ZELK_STDCALL* UniEntryFn)(int FrontFuncNo, int ConnNo, void* Data, int DataLen,
+                                      char** AnsBuf, int* AnsSize, int* AnsLen, int);
 /* @15: closes a connection and frees its number; always 0. */
-typedef int(ZELK_STDCALL *DelConnectFn)(int ConnNo);
+typedef int(ZELK_STDCALL* DelConnectFn)(int ConnNo);
 /* @16: runs a test function on a connection; 0 success, -1 failure. */
-typedef int(ZELK_STDCALL *TestConnectFn)(int ConnNo);
+typedef int(ZELK_STDCALL* TestConnectFn)(int ConnNo);
 /* @17: opens a connection; returns its number (0 or more), raises on failure. */
-typedef int(ZELK_STDCALL *AddConnectFn)(TConnectInfo Info);
+typedef int(ZELK_STDCALL* AddConnectFn)(TConnectInfo Info);
 
-ZELK_EXPORT int ZELK_STDCALL UnAsynEntryEx(int ConnNo, int FrontFuncNo, void *Data, int DataLen,
-                                           char **ErrBuf, int, int);
-ZELK_EXPORT int ZELK_STDCALL ExecThreadFuncEx(int, void **ReqData, char **AnsBuf,
-                                              int *ReqDataLen, int *ErrNo, int *AnsSize,
-                                              int *PendingCount);
+ZELK_EXPORT int ZELK_STDCALL UnAsynEntryEx(int ConnNo, int FrontFuncNo, void* Data, int DataLen,
+                                           char** ErrBuf, int, int);
+ZELK_EXPORT int ZELK_STDCALL ExecThreadFuncEx(int, void** ReqData, char** AnsBuf, int* ReqDataLen,
+                                              int* ErrNo, int* AnsSize, int* PendingCount);
 ZELK_EXPORT void ZELK_STDCALL GetStockHolder(int, int, int, int, int, int, int);
 ZELK_EXPORT void ZELK_STDCALL GetFundInfo(int, int, int, int, int, int, int);
 ZELK_EXPORT void ZELK_STDCALL GetHisCurrentsInfo(int, int, int, int, int, int, int);
@@ -130,8 +128,8 @@ ZELK_EXPORT void ZELK_STDCALL GetEntrustInfo(int, int, int, int, int, int, int);
 ZELK_EXPORT void ZELK_STDCALL Withdraw(int, int, int, int, int, int, int);
 ZELK_EXPORT void ZELK_STDCALL Entrust(int, int, int, int, int, int, int);
 ZELK_EXPORT void ZELK_STDCALL SetPassword(int, int, int, int, int, int, int);
-ZELK_EXPORT int ZELK_STDCALL UniEntry(int FrontFuncNo, int ConnNo, void *Data, int DataLen,
-                                      char **AnsBuf, int *AnsSize, int *AnsLen, int);
+ZELK_EXPORT int ZELK_STDCALL UniEntry(int FrontFuncNo, int ConnNo, void* Data, int DataLen,
+                                      char** AnsBuf, int* AnsSize, int* AnsLen, int);
 ZELK_EXPORT int ZELK_STDCALL DelConnect(int ConnNo);
 ZELK_EXPORT int ZELK_STDCALL TestConnect(int ConnNo);
 ZELK_EXPORT int ZELK_STDCALL AddConnect(TConnectInfo Info);

@@ -13,4 +13,8 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string SharedLibraryFileName(const std::string& stem) {
+  return kSharedLibraryPrefix + stem + kSharedLibrarySuffix;
+}
+
 }  // namespace zelk::platform

@@ -16,9 +16,21 @@ namespace zelk::platform {
 
 #ifdef _WIN32
 inline constexpr char kPathSep = '\\';
+inline constexpr char kSharedLibraryPrefix[] = "";
+inline constexpr char kSharedLibrarySuffix[] = ".dll";
+// A failed start-up makes loading the library fail (Windows); otherwise the library stays
+// loaded, failed, and every export raises the failure (Linux).
+inline constexpr bool kFailedStartupRefusesLoad = true;
 #else
 inline constexpr char kPathSep = '/';
+inline constexpr char kSharedLibraryPrefix[] = "lib";
+inline constexpr char kSharedLibrarySuffix[] = ".so";
+inline constexpr bool kFailedStartupRefusesLoad = false;
 #endif
+
+// File name of a shared library the library loads, by its stem: "FixApi" gives FixApi.dll
+// on Windows and libFixApi.so on Linux.
+std::string SharedLibraryFileName(const std::string& stem);
 
 // Full path of the file this code was loaded from (the library, or a test binary that links
 // the code statically).
