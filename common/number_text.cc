@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/byte_text.h"
+
 namespace zelk {
 
 LocaleSettings& Locale() {
@@ -12,13 +14,6 @@ LocaleSettings& Locale() {
 }
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Leading blanks, sign, then decimal digits or "$"/"0x" hexadecimal, nothing after.
 // The magnitude is accumulated negatively so the most negative value fits.
@@ -43,7 +38,7 @@ bool ParseInteger(const std::string& s, int64_t min, int64_t max, int64_t& out) 
   const int64_t limit = negative ? min : -max;  // both <= 0
   int64_t acc = 0;
   for (; i < n; ++i) {
-    const int d = base == 16 ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+    const int d = base == 16 ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
     if (d < 0) return false;
     if (acc < (limit + d) / base) return false;
     acc = acc * base - d;

@@ -23,11 +23,13 @@ std::string AccountOf(TUnpack& request) {
   return account;
 }
 
-// The request's deciphered password, or false when it has no "password" column.
+// The request's deciphered password, or false when it has no "password" column or one that
+// does not decipher.
 bool RequestPassword(TUnpack& request, std::string& password) {
-  TUnpackSection& s = request.Section(0);
+  const TField* f = request.Section(0).TryFieldByName("password");
+  if (!f) return false;
   try {
-    password = DecipherText(s.FieldByName("password").AsString());
+    password = DecipherText(f->AsString());
     return true;
   } catch (const Error&) {
     return false;

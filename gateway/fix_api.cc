@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 
 namespace zelk {
@@ -79,9 +80,7 @@ std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field
   if (size > 1024) size = 1024;
   const char* p = api.Fix_GetItem(session, field, buf, size, row);
   if (!p) return "";
-  size_t n = 0;
-  while (n < static_cast<size_t>(size) && p[n] != '\0') ++n;
-  return std::string(p, n);
+  return FixedText(p, static_cast<size_t>(size));
 }
 
 std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size) {

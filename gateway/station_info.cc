@@ -1,7 +1,5 @@
 #include "gateway/station_info.h"
 
-#include <cstring>
-
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
@@ -10,35 +8,10 @@ namespace zelk {
 
 namespace {
 
-bool SameAsciiText(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The column FieldByName would find. Most requests lack some station columns, and a raised
-// lookup costs more than the rest of the station text, on every request.
-bool HasColumn(const TUnpackSection& s, const char* name) {
-  const size_t len = std::strlen(name);
-  for (int32_t c = 0; c < s.Cols() && c < s.FieldCount(); ++c) {
-    const TField& f = s.Name(c);
-    if (f.Len == len && (s.CaseSensitive ? std::memcmp(f.Value, name, len) == 0
-                                         : SameAsciiText(f.Value, name, len)))
-      return true;
-  }
-  return false;
-}
-
-// FieldByName that reads a missing column as empty.
+// FieldByName that reads a missing column as empty. Most requests lack some station
+// columns, and a raised lookup would cost more than the rest of the station text.
 std::string FieldOrEmpty(TUnpackSection& s, const char* name, bool* missing = nullptr) {
-  try {
-    if (HasColumn(s, name)) return s.FieldByName(name).AsString();
-  } catch (const Error&) {
-  }
+  if (const TField* f = s.TryFieldByName(name)) return f->AsString();
   if (missing) *missing = true;
   return "";
 }

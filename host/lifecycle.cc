@@ -3,6 +3,7 @@
 // or never ran, so a failed start-up runs them all.
 #include <memory>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "gateway/fix_api.h"
@@ -30,22 +31,6 @@ LibraryContext& Library() {
   return *g_library;
 }
 
-namespace {
-// Whether path starts with folder, ASCII letters in either case: a host may load the library
-// by a path spelled in another case than its own executable's.
-bool SameFolderText(const std::string& path, const std::string& folder) {
-  if (path.size() < folder.size()) return false;
-  for (size_t i = 0; i < folder.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(path[i]),
-                  b = static_cast<unsigned char>(folder[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-}  // namespace
-
 std::string LogFilePrefix(const std::string& modulePath, const std::string& exeFolder) {
   const std::string path = Trim(modulePath);
   const std::string file = platform::FileNameOf(path);
@@ -55,9 +40,10 @@ std::string LogFilePrefix(const std::string& modulePath, const std::string& exeF
   const long long count = static_cast<long long>(path.size()) -
                           static_cast<long long>(exeFolder.size()) -
                           static_cast<long long>(file.size()) - 1;
-  // Only a library below the executable folder has a relative folder; its separators are
-  // dropped so the prefix stays one file name.
-  if (count > 0 && SameFolderText(path, exeFolder)) {
+  // Only a library below the executable folder has a relative folder (the folder may be
+  // spelled in another case than the library's path); its separators are dropped so the
+  // prefix stays one file name.
+  if (count > 0 && SameAsciiText(path.data(), exeFolder.data(), exeFolder.size())) {
     for (char c : path.substr(exeFolder.size(), static_cast<size_t>(count)))
       if (c != '\\' && c != '/') relative += c;
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 
 namespace zelk {
@@ -34,13 +35,6 @@ CipherKey Unpack(uint64_t v) {
 constexpr uint64_t kDefaultKeyPacked = Pack(kDefaultKey);
 std::atomic<uint64_t> g_key{kDefaultKeyPacked};
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 void AppendHex(std::string& out, unsigned v) {
   out += kHex[v >> 4 & 0xF];
   out += kHex[v & 0xF];
@@ -59,7 +53,7 @@ int PairValue(const std::string& body, size_t at) {
   const std::string pair = body.substr(at, 2);
   int v = 0;
   for (unsigned char c : pair) {
-    int d = HexValue(c);
+    int d = HexDigitValue(static_cast<char>(c));
     if (d < 0) throw Error("'" + pair + "' is not a valid integer value");
     v = v * 16 + d;
   }
@@ -74,8 +68,8 @@ bool ParseCipherKey(const std::string& hex, CipherKey& key) {
   if (hex.size() != 14) return false;
   CipherKey k{};
   for (size_t i = 0; i < k.size(); ++i) {
-    int hi = HexValue(static_cast<unsigned char>(hex[2 * i]));
-    int lo = HexValue(static_cast<unsigned char>(hex[2 * i + 1]));
+    int hi = HexDigitValue(hex[2 * i]);
+    int lo = HexDigitValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return false;
     k[i] = static_cast<uint8_t>(hi * 16 + lo);
   }

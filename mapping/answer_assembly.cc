@@ -40,12 +40,11 @@ bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::str
     for (int i = 0;; ++i) {
       const std::string name = GetSplitFieldTrim(fv, i, ',');
       if (name.empty()) break;
-      try {
-        const std::string v = req.FieldByName(name).AsString();
+      if (const TField* f = req.TryFieldByName(name)) {
         if (any) collected += ',';
-        collected += v;
+        collected += f->AsString();
         any = true;
-      } catch (const Error&) {
+      } else {
         collected.clear();
         any = false;
       }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_text.h"
 #include "common/comma_text.h"
 #include "common/date_time.h"
 #include "common/error.h"
@@ -19,11 +20,6 @@
 namespace zelk {
 
 namespace {
-
-template <size_t N>
-std::string RecText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 // The pieces of s at sep, untrimmed; always at least one.
 std::vector<std::string> SplitAll(const std::string& s, char sep) {
@@ -57,11 +53,8 @@ double NumberOrZero(const std::string& text) { return StrToFloatDef(text, 0); }
 double Operand(TUnpackSection& row, const std::string& text) {
   if (text.empty()) return 0;
   if (text[0] == '#') return NumberOrZero(text.substr(1));
-  try {
-    return NumberOrZero(Trim(row.FieldByName(text).AsString()));
-  } catch (const Error&) {
-    return 0;
-  }
+  const TField* f = row.TryFieldByName(text);
+  return f ? NumberOrZero(Trim(f->AsString())) : 0;
 }
 
 // The platform's own text for a value that does not round into 64 bits.
@@ -80,12 +73,8 @@ std::string AbsWithPrefix(TUnpackSection& row, const std::string& a1, const std:
 
 std::string RightStr(TUnpackSection& row, const std::string& a1, const std::string& a2,
                      const std::string& a3) {
-  std::string s;
-  try {
-    s = Trim(row.FieldByName(a1).AsString());
-  } catch (const Error&) {
-    s = a2;
-  }
+  const TField* f = row.TryFieldByName(a1);
+  std::string s = f ? Trim(f->AsString()) : a2;
   const int32_t n = StrToIntDef(a3, 0);
   if (n > 0 && static_cast<size_t>(n) < s.size()) s.erase(0, s.size() - static_cast<size_t>(n));
   return s;
@@ -230,14 +219,15 @@ std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const st
 
   std::string value;
   if (a3.find(',') == std::string::npos) {
-    try {
-      const std::vector<std::string> names = ColumnNames(a1);
-      for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) value += ',';
-        value += Trim(row.FieldByName(names[i]).AsString());
+    const std::vector<std::string> names = ColumnNames(a1);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const TField* f = row.TryFieldByName(names[i]);
+      if (!f) {
+        value.clear();
+        break;
       }
-    } catch (const Error&) {
-      value.clear();
+      if (i > 0) value += ',';
+      value += Trim(f->AsString());
     }
     if (value.empty()) value = a2;
   } else {
@@ -293,13 +283,13 @@ std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack
                                 TUnpack& answer, const TFieldMapRec& rec) {
   const RuleKind kind =
       KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
-  const std::string a1 = RecText(rec.sDefaultValue);
-  const std::string a2 = RecText(rec.sDic);
+  const std::string a1 = FieldText(rec.sDefaultValue);
+  const std::string a2 = FieldText(rec.sDic);
   TUnpackSection& row = answer.Section(0);
 
   switch (kind) {
     case RuleKind::kConvert:
-      return ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request);
+      return ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request);
     case RuleKind::kRequestField: {
       const TField* f = request.Section(0).TryFieldByName(a1);
       return f ? f->AsString() : a2;
@@ -307,36 +297,37 @@ std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack
     case RuleKind::kCalc:
       return CalcAnswerField(answer, a1, a2);
     case RuleKind::kSameName: {
-      const TField* f = row.TryFieldByName(RecText(rec.sFieldName));
+      const TField* f = row.TryFieldByName(FieldText(rec.sFieldName));
       return f && f->Len > 0 ? f->AsString() : a2;
     }
     case RuleKind::kUnlessConverted: {
-      if (!ConvertAnswerField(t, answer, a1, a2, RecText(rec.sNotNull), request).empty()) return "";
+      if (!ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request).empty())
+        return "";
       const TField* f = row.TryFieldByName(a1);
       return f ? f->AsString() : a2;
     }
     case RuleKind::kTrim:
       return Trim(row.FieldByName(a1).AsString());
     case RuleKind::kAbs:
-      return AbsWithPrefix(row, a1, RecText(rec.sNotNull), RecText(rec.sComStr));
+      return AbsWithPrefix(row, a1, FieldText(rec.sNotNull), FieldText(rec.sComStr));
     case RuleKind::kRightStr:
-      return RightStr(row, a1, a2, RecText(rec.sNotNull));
+      return RightStr(row, a1, a2, FieldText(rec.sNotNull));
     case RuleKind::kFormat:
       return formatField(row, a1);
     case RuleKind::kSpex:
-      return SelectBySPEXRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+      return SelectBySPEXRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
     case RuleKind::kSp:
-      return SelectBySPRule(t, frontFuncNo, answer, RecText(rec.sFieldName));
+      return SelectBySPRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
     case RuleKind::kAritex:
       return EvalArithmetic(a1, answer);
     case RuleKind::kCopyAndReplace:
-      return CopyAndReplace(row, a1, a2, RecText(rec.sNotNull));
+      return CopyAndReplace(row, a1, a2, FieldText(rec.sNotNull));
     case RuleKind::kPosition:
       return NextPosition(request.Section(0), row, a1);
     case RuleKind::kDic:
-      return SelectByDicTable(answer, a1, a2, RecText(rec.sNotNull));
+      return SelectByDicTable(answer, a1, a2, FieldText(rec.sNotNull));
     case RuleKind::kSelectEx:
-      return GetFieldBySELECTAnswer(answer, a1, a2, RecText(rec.sNotNull));
+      return GetFieldBySELECTAnswer(answer, a1, a2, FieldText(rec.sNotNull));
     case RuleKind::kConstant:
       break;
   }

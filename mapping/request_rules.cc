@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "common/byte_text.h"
 #include "common/date_time.h"
 #include "common/error.h"
 #include "common/inter_public.h"
@@ -18,8 +19,6 @@ namespace zelk {
 namespace {
 
 constexpr size_t kTagLen = 8;  // <VALUES>, <SELECT>, <ISNULL>, <KPDECP>, <GETCOL>
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::string AfterTag(const std::string& rule) {
   return rule.size() > kTagLen ? rule.substr(kTagLen) : std::string();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 #include "common/inter_public.h"
 
@@ -12,7 +13,7 @@ namespace {
 const char kSelector[] = "<SP>";
 constexpr size_t kSelectorLen = sizeof kSelector - 1;
 
-bool IsSelector(const std::string& name) { return name.compare(0, kSelectorLen, kSelector) == 0; }
+bool IsSelector(const std::string& name) { return StartsWith(name, kSelector); }
 
 // Items[0].Name of the entry under key, or "".
 std::string CounterId(const MappingTables& t, const std::string& key) {

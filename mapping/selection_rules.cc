@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
@@ -23,8 +24,6 @@ std::string After(const std::string& s, char sep) {
 
 // The text before the first sep of s (all of s without one).
 std::string Before(const std::string& s, char sep) { return s.substr(0, s.find(sep)); }
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // <SP> comparisons "1" to "4" of two whole numbers; false when either is none.
 bool CompareWhole(const std::string& cmp, const std::string& v, const std::string& cval) {
@@ -66,11 +65,8 @@ std::string SelectBySPRule(const MappingTables& t, int frontFuncNo, TUnpack& ans
   }
   if (!chosen) return def;
   if (StartsWith(target, "#")) return target.substr(1);
-  try {
-    return row.FieldByName(target).AsString();
-  } catch (const Error&) {
-    return def;
-  }
+  const TField* f = row.TryFieldByName(target);
+  return f ? f->AsString() : def;
 }
 
 std::string SelectBySPEXRule(const MappingTables& t, int frontFuncNo, TUnpack& answer,
@@ -92,11 +88,8 @@ std::string SelectBySPEXRule(const MappingTables& t, int frontFuncNo, TUnpack& a
   if (chosen.empty()) {
     if (StartsWith(def, "#")) return def.substr(1);
     if (def.empty()) return "";
-    try {
-      return row.FieldByName(def).AsString();
-    } catch (const Error&) {
-      return "";
-    }
+    const TField* f = row.TryFieldByName(def);
+    return f ? f->AsString() : "";
   }
   if (StartsWith(chosen, "#")) return chosen.substr(1);
   return row.FindField(chosen).AsString();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 #include "common/number_text.h"
 
@@ -35,17 +36,6 @@ int32_t ParseCount(const char* p, size_t n) {
   if (negative) v = -v;
   if (v > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(v);
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -102,7 +92,7 @@ int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
     const TField& f = fields_[i];
     if (f.Len != len) continue;
     if (exact ? std::memcmp(f.Value, name.data(), len) == 0
-              : EqualIgnoringAsciiCase(f.Value, name.data(), len)) {
+              : SameAsciiText(f.Value, name.data(), len)) {
       return static_cast<int>(i);
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_text.h"
 #include "include/i_zelk_asyn.h"
 #include "tools/front_library.h"
 
@@ -35,7 +36,7 @@ constexpr int kConnNo = 3;
 [[maybe_unused]] std::string Item(const std::string& text) { return text + "\x01"; }
 
 [[maybe_unused]] std::string Text(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size));
+  return zelk::FixedText(field, size);
 }
 
 // The texts' bytes after their NUL and the unused bytes must all be zero.

@@ -1,0 +1,52 @@
+// Small byte-wise text helpers every layer shares: ASCII case-blind comparison, prefixes,
+// hexadecimal digits and fixed-width character fields. GBK bytes are compared as they are.
+// Thread-safety: pure functions.
+//
+//   SameAsciiText("Fund_Account", "fund_account", 12) == true
+//   FieldText(info.sHost)   // the text of a char[34] up to its first NUL, never past it
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace zelk {
+
+// Whether the n bytes at a and b are equal, ASCII letters compared without regard to case.
+inline bool SameAsciiText(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+inline bool StartsWith(const std::string& s, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return s.size() >= n && s.compare(0, n, prefix) == 0;
+}
+
+// The value of a hexadecimal digit (either case), or -1.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text of a character field of size bytes: up to its first NUL, never past its end.
+inline std::string FixedText(const char* field, size_t size) {
+  size_t n = 0;
+  while (n < size && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return FixedText(field, N);
+}
+
+}  // namespace zelk
