@@ -3,7 +3,8 @@
 // answer row) and a query (100 answer rows of 20 columns). The library logs everything, as it
 // does by default. Library and baseline requests alternate and are timed one by one; the
 // counters split the time, and the end prints library / baseline (the goal is at most 2).
-// Run it from anywhere: it writes its mapping file, scenario and logs beside itself.
+// Run it from anywhere: it copies its mapping file and scenario (bench/fixtures) beside itself
+// and writes its logs there.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,122 +20,20 @@
 
 #include "pack/unpack.h"
 #include "platform/platform.h"
-#include "tests/host_library.h"
+#include "testing/files.h"
+#include "testing/front_machine.h"
+#include "testing/host_library.h"
+#include "testing/request_pack.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zelk::testing::Fields;
-using zelk::testing::FrontMachine;
+using zelk::testkit::Fields;
+using zelk::testkit::FrontMachine;
 
-const char kMapping[] = R"([BaseInfo]
-Version=bench-1.0
-
-[FunctionNo]
-301=700001
-401=700010
-
-[AsynFunc]
-301=1
-401=1
-
-[RequestFields_301_700001]
-FID_KHH|605|3=<KHH>||||
-FID_ZJZH|716|3=fund_account|||1|
-FID_JYMM|598|4=password||||
-FID_JYS|9101|3=exchange_type||exchange_type|1|
-FID_GDH|9102|3=stock_account||||
-FID_ZQDM|9103|3=stock_code|||1|
-FID_JYLB|9104|1=entrust_bs||||
-FID_WTSL|9105|1=entrust_amount||||
-FID_WTJG|9106|2=entrust_price||||
-FID_DDLX|9107|1=entrust_prop|0|||
-FID_WTPC|9108|1=batch_no|0|||
-FID_BZ|9109|3=remark||||
-
-[AnswerFieldList_700001]
-FID_WTH=1|9130
-FID_WTPC=1|9108
-FID_JGSM=3|9131
-
-[AnswerFields_301_700001]
-error_no=2|error_no|0||
-entrust_no=1|FID_WTH|||
-batch_no=1|FID_WTPC|||
-error_info=1|FID_JGSM|||
-
-[RequestFields_401_700010]
-FID_KHH|605|3=<KHH>||||
-FID_ZJZH|716|3=fund_account|||1|
-FID_JYMM|598|4=password||||
-FID_BROWINDEX|9120|3=position_str||||
-FID_HS|9121|1=request_num|100|||
-
-[AnswerFieldList_700010]
-F1=3|1
-F2=3|2
-F3=3|3
-F4=3|4
-F5=1|5
-F6=3|6
-F7=3|7
-F8=3|8
-F9=3|9
-F10=1|10
-F11=3|11
-F12=3|12
-F13=3|13
-F14=3|14
-F15=1|15
-F16=3|16
-F17=3|17
-F18=3|18
-F19=3|19
-F20=1|20
-
-[AnswerFields_401_700010]
-c1=1|F1|||
-c2=1|F2|||
-c3=1|F3|||
-c4=1|F4|||
-c5=1|F5|||
-c6=1|F6|||
-c7=1|F7|||
-c8=1|F8|||
-c9=1|F9|||
-c10=1|F10|||
-c11=1|F11|||
-c12=1|F12|||
-c13=1|F13|||
-c14=1|F14|||
-c15=1|F15|||
-c16=1|F16|||
-c17=1|F17|||
-c18=1|F18|||
-c19=1|F19|||
-c20=1|F20|||
-
-[Dict2GT]
-exchange_type,1=SH
-exchange_type,2=SZ
-)";
-
-const char kScenario[] = R"([counter]
-journal = 0
-
-[account 100001]
-password = 123456
-khh = 900001
-
-[function 700001]
-token = 1
-row = 9130=80001 | 9108=${9108} | 9131=ok
-
-[function 700010]
-token = 1
-rows = 100
-template = 1=${row} | 2=A12345678${row} | 3=600${row} | 4=SH | 5=${row} | 6=2024010${row} | 7=09:30:0${row} | 8=12.50 | 9=1000 | 10=${row} | 11=1 | 12=0 | 13=RMB | 14=ok | 15=${row} | 16=name${row} | 17=x | 18=y | 19=z | 20=${9120}
-)";
+std::string Fixture(const std::string& name) {
+  return zelk::testkit::ReadFileBytes(std::string(ZELK_BENCH_FIXTURES) + name);
+}
 
 const Fields kOrder = {{"fund_account", "100001"},
                        {"password", "123456"},
@@ -197,26 +96,28 @@ const char* const kCountedCalls[] = {
     "Fix_SetDouble",       "Fix_Encode",         "Fix_Run",       "Fix_GetCode",   "Fix_GetCount",
     "Fix_GetItem",         "Fix_GetLong",        "Fix_GetDouble", "Fix_GetErrMsg", "Fix_GetToken"};
 
-using UniEntryFn = FrontMachine::UniEntryFn;
-
 class Bench {
  public:
   void Start() {
-    m_.SetMapping(kMapping);
+    const std::string mapping = Fixture("uni_entry.KWFront");
+    const std::string scenario = Fixture("uni_entry.scenario");
+    if (mapping.empty() || scenario.empty())
+      throw std::runtime_error(std::string("fixtures missing in ") + ZELK_BENCH_FIXTURES);
+    m_.SetMapping(mapping);
     m_.SetSettings("");
-    m_.SetScenario(kScenario);
+    m_.SetScenario(scenario);
     m_.ClearLogs();
     if (!m_.Load()) throw std::runtime_error("the library did not load");
     conn_ = m_.AddConnect();
-    // The same files again: the loader hands back the instances the front machine loaded.
-    if (!lib_.Open(m_.Folder() + zelk::testing::LibraryFileName()) ||
-        !sim_.Open(m_.Folder() + zelk::testing::SimFileName()))
-      throw std::runtime_error("cannot open the library or the stand-in");
-    uniEntry_ = reinterpret_cast<UniEntryFn>(Need(lib_, "UniEntry"));
+    uniEntry_ = m_.Exports().UniEntry;
+    if (!uniEntry_) throw std::runtime_error("missing entry point UniEntry");
+    // The same file again: the loader hands back the instance the front machine loaded.
+    if (!sim_.Open(m_.Folder() + zelk::testkit::GatewayStandInFileName()))
+      throw std::runtime_error("cannot open the stand-in");
     Resolve();
 
-    orderRequest_ = zelk::testing::MakeRequest(kOrder);
-    queryRequest_ = zelk::testing::MakeRequest(kQuery);
+    orderRequest_ = zelk::testkit::MakeRequest(kOrder);
+    queryRequest_ = zelk::testkit::MakeRequest(kQuery);
     ansCapacity_ = 256 * 1024;
     ansBuf_ = static_cast<char*>(std::malloc(static_cast<size_t>(ansCapacity_)));
 
@@ -233,7 +134,6 @@ class Bench {
     std::free(ansBuf_);
     ansBuf_ = nullptr;
     sim_.Close();
-    lib_.Close();
     m_.Unload();
     WaitForLogWriter();
     m_.ClearLogs();
@@ -458,7 +358,6 @@ class Bench {
   }
 
   FrontMachine m_;
-  zelk::platform::DynLib lib_;
   zelk::platform::DynLib sim_;
   UniEntryFn uniEntry_ = nullptr;
   GatewayCalls gw_{};

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/test_temp_folder.h"
+#include "testing/files.h"
 
 namespace zelk {
 namespace {
@@ -22,7 +22,7 @@ class IniFileCacheTest : public ::testing::Test {
   }
   std::string Value() { return cache_.Get(path_)->ReadString("S", "k", "<def>"); }
 
-  TestTempFolder dir_{"ini_file_cache"};
+  testkit::ScratchFolder dir_{"ini_file_cache"};
   const std::string path_ = dir_.Path() + "a.ini";
   // Whole seconds: the Windows runtime sets file times to the second.
   const fs::file_time_type settled_ =

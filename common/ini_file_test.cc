@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_temp_folder.h"
+#include "testing/files.h"
 
 namespace zelk {
 namespace {
@@ -266,7 +266,7 @@ TEST(IniFileTest, MalformedInputNeverBreaksTheReader) {
 }
 
 TEST(IniFileTest, LoadsAFileOnceAndAMissingFileReadsAsEmpty) {
-  TestTempFolder dir("ini_file");
+  testkit::ScratchFolder dir("ini_file");
   const std::string path = dir.Write("zelkasyn.ini", kSettings);
   const IniFile ini = IniFile::Load(path);
   dir.Write("zelkasyn.ini", "[Set]\nConnOutTime=1\n");  // read once: later changes unseen
@@ -282,7 +282,7 @@ TEST(IniFileTest, LoadsAFileOnceAndAMissingFileReadsAsEmpty) {
 }
 
 TEST(IniFileTest, LoadsMappingFileWithGbkTextAsBytes) {
-  TestTempFolder dir("ini_file_gbk");
+  testkit::ScratchFolder dir("ini_file_gbk");
   const std::string path = dir.Write("i_zelk_asyn.KWFront",
                                      "[BaseInfo]\r\nVersion=\xB0\xE6\xB1\xBE 1.2\r\n"
                                      "[AnswerFields_302_410302]\r\n"

@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
-#include "common/test_temp_folder.h"
+#include "testing/files.h"
 
 namespace zelk {
 namespace {
@@ -173,7 +173,7 @@ TEST(StringListExTest, ItemNameOutsideRangeRaisesIndexError) {
 
 class FileVersionTextTest : public ::testing::Test {
  protected:
-  TestTempFolder dir_{"inter_public"};
+  testkit::ScratchFolder dir_{"inter_public"};
 };
 
 TEST_F(FileVersionTextTest, SettingsAndMappingFilesGiveTheirVersionKeys) {

@@ -3,32 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "pack/pack.h"
+#include "testing/request_pack.h"
 
 namespace zelk {
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using testkit::Fields;
 
-// A one-row request reader that owns its copy of the pack.
+// A one-row request whose first section finds columns without regard to case, as the
+// request reader of UniEntry does.
 class Request {
  public:
-  explicit Request(const Fields& fields) : reader_(true) {
-    TPack pack(true);
-    TPackSection& s = pack.Section(0);
-    s.BeginData(static_cast<int32_t>(fields.size()), 1);
-    for (const auto& f : fields) s.AddName(f.first);
-    for (const auto& f : fields) s.AddValue(f.second);
-    reader_.Open(static_cast<const char*>(pack.Buffer()), pack.Position());
-    reader_.Section(0).CaseSensitive = false;
+  explicit Request(const Fields& fields) : request_(fields) {
+    request_->Section(0).CaseSensitive = false;
   }
-  TUnpack& reader() { return reader_; }
+  TUnpack& reader() { return *request_; }
 
  private:
-  TUnpack reader_;
+  testkit::OneRowRequest request_;
 };
 
 Settings Station(const std::string& type, const std::string& tmpl = "[%IP%]_[%MAC%]_[%HD%]") {

@@ -2,25 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "common/error.h"
 #include "host/library_context.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 
 namespace zelk {
 namespace {
 
+// A fresh folder, removed when the test binary ends.
 std::string Dir(const std::string& name) {
-  std::string d =
-      platform::FolderOf(platform::ModulePath()) + "settings_test_" + name + platform::kPathSep;
-  platform::CreateDirs(d);
-  platform::RemoveFile(d + "zelkasyn.ini");
-  return d;
+  static std::vector<std::unique_ptr<testkit::ScratchFolder>> folders;
+  folders.push_back(std::make_unique<testkit::ScratchFolder>("settings_" + name));
+  return folders.back()->Path();
 }
 
 void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+  testkit::WriteFileBytes(path, text);
 }
 
 TEST(Settings, DefaultsWithoutAFile) {

@@ -20,12 +20,12 @@
 namespace zelk {
 namespace {
 
-using testing::CountOf;
-using testing::FileHolds;
-using testing::ReadWhole;
-using testing::ScratchDir;
-using testing::WaitUntil;
-using testing::WriteWhole;
+using log_test::CountOf;
+using log_test::FileHolds;
+using log_test::WaitUntil;
+using testkit::ReadFileBytes;
+using testkit::ScratchFolder;
+using testkit::WriteFileBytes;
 
 constexpr char kSep = platform::kPathSep;
 
@@ -45,7 +45,7 @@ struct FakeClock {
 
 class WriteLogFixture : public ::testing::Test {
  protected:
-  ScratchDir Dir{"writer"};
+  ScratchFolder Dir{"writer"};
   FakeClock Clock;
 
   // Root without "frontlogs": main entries go to the FrontLogs sub-folder.
@@ -65,7 +65,7 @@ TEST_F(WriteLogFixture, WritesTimeArrowTextAndCrLf) {
   log->AddLog("two\r\nlines", "", 0);
   log->AddLog(std::string("cut\0here", 8), "", 0);
   log->Stop();
-  EXPECT_EQ(ReadWhole(MainFile()),
+  EXPECT_EQ(ReadFileBytes(MainFile()),
             "09:05:03.007-->abc\r\n"
             "09:05:03.007-->two\r\nlines\r\n"
             "09:05:03.007-->cut\r\n");
@@ -86,8 +86,8 @@ TEST_F(WriteLogFixture, AppliesLevelFromKwServerInfo) {
       {"[WriteLog]\r\nLogLevel=abc\r\n", 0, true},
   };
   for (const Case& c : cases) {
-    ScratchDir dir("level");
-    if (c.ini) WriteWhole(dir.Path() + "KwServerInfo.ini", c.ini);
+    ScratchFolder dir("level");
+    if (c.ini) WriteFileBytes(dir.Path() + "KwServerInfo.ini", c.ini);
     {
       TKwWriteLog log("app_", dir.Path() + "frontlogs", 100, Clock.Options(dir.Path()));
       log.AddLog("entry", "", c.level);
@@ -112,7 +112,7 @@ TEST_F(WriteLogFixture, StampsEntriesWithTheLocalClockByDefault) {
                 before.Millisecond);
   std::snprintf(high, sizeof high, "%02d:%02d:%02d.%03d", after.Hour, after.Minute, after.Second,
                 after.Millisecond);
-  const std::string line = ReadWhole(LogRoot() + date + "app_.log");
+  const std::string line = ReadFileBytes(LogRoot() + date + "app_.log");
   ASSERT_EQ(line.size(), 20u) << line;
   EXPECT_GE(line.substr(0, 12), low);
   EXPECT_LE(line.substr(0, 12), high);
@@ -142,13 +142,13 @@ TEST_F(WriteLogFixture, PlacesFilesByRootAndSubDir) {
        P({"logs", "FrontLogs", "20240131" + std::string(35, 'x') + ".log"})},
   };
   for (const Case& c : cases) {
-    ScratchDir dir("layout");
+    ScratchFolder dir("layout");
     {
       TKwWriteLog log("app_", dir.Path() + c.root, 100, Clock.Options(dir.Path()));
       EXPECT_EQ(log.RootIsLogDir(), c.rootIsLogDir) << c.root;
       log.AddLog("entry", c.subDir, 0);
     }
-    EXPECT_EQ(ReadWhole(dir.Path() + c.file), "09:05:03.007-->entry\r\n") << c.file;
+    EXPECT_EQ(ReadFileBytes(dir.Path() + c.file), "09:05:03.007-->entry\r\n") << c.file;
   }
 }
 
@@ -174,28 +174,28 @@ const std::string kText(33, 't');
 TEST_F(WriteLogFixture, RotatesToFirstFreeNumberAtCheck) {
   auto log = MakeWriter(0.0001);
   auto rotated = [&](int n) { return LogRoot() + "20240131app__" + std::to_string(n) + ".log"; };
-  WriteWhole(rotated(2), "from an earlier run\r\n");
+  WriteFileBytes(rotated(2), "from an earlier run\r\n");
 
   const int names[] = {1, 3, 4};  // _2 is taken
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 3; ++i) log->AddLog(kText, "", 0);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(ReadWhole(MainFile()), kText) == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(ReadFileBytes(MainFile()), kText) == 3; }));
     Clock.Tick += 60001;
     const std::string after = "after " + std::to_string(round);
     log->AddLog(after, "", 0);
     // Reading the main file while it is renamed would make the rename fail on Windows.
     ASSERT_TRUE(WaitUntil([&] { return platform::FileExists(rotated(names[round])); }));
     ASSERT_TRUE(WaitUntil([&] { return FileHolds(MainFile(), after); }));
-    EXPECT_EQ(ReadWhole(MainFile()), "09:05:03.007-->" + after + "\r\n");
+    EXPECT_EQ(ReadFileBytes(MainFile()), "09:05:03.007-->" + after + "\r\n");
   }
   log->Stop();
-  EXPECT_EQ(ReadWhole(rotated(1)), std::string("09:05:03.007-->") + kText + "\r\n" +
-                                       "09:05:03.007-->" + kText + "\r\n" + "09:05:03.007-->" +
-                                       kText + "\r\n");
-  EXPECT_EQ(ReadWhole(rotated(2)), "from an earlier run\r\n");
-  EXPECT_EQ(ReadWhole(rotated(3)).rfind("09:05:03.007-->after 0\r\n", 0), 0u);
-  EXPECT_EQ(CountOf(ReadWhole(rotated(3)), kText), 3u);
-  EXPECT_EQ(ReadWhole(rotated(4)).rfind("09:05:03.007-->after 1\r\n", 0), 0u);
+  EXPECT_EQ(ReadFileBytes(rotated(1)), std::string("09:05:03.007-->") + kText + "\r\n" +
+                                           "09:05:03.007-->" + kText + "\r\n" + "09:05:03.007-->" +
+                                           kText + "\r\n");
+  EXPECT_EQ(ReadFileBytes(rotated(2)), "from an earlier run\r\n");
+  EXPECT_EQ(ReadFileBytes(rotated(3)).rfind("09:05:03.007-->after 0\r\n", 0), 0u);
+  EXPECT_EQ(CountOf(ReadFileBytes(rotated(3)), kText), 3u);
+  EXPECT_EQ(ReadFileBytes(rotated(4)).rfind("09:05:03.007-->after 1\r\n", 0), 0u);
   EXPECT_FALSE(platform::FileExists(rotated(5)));
 }
 
@@ -217,7 +217,7 @@ TEST_F(WriteLogFixture, RotatesOnlyAFileOverTheLimitAfterTheCheckInterval) {
   log->AddLog("c", "", 0);
   log->Stop();
   EXPECT_FALSE(platform::FileExists(rotated));
-  EXPECT_EQ(CountOf(ReadWhole(MainFile()), "\r\n"), 3u);
+  EXPECT_EQ(CountOf(ReadFileBytes(MainFile()), "\r\n"), 3u);
 }
 
 TEST_F(WriteLogFixture, RecreatesDeletedFileAtNextCheck) {
@@ -229,7 +229,7 @@ TEST_F(WriteLogFixture, RecreatesDeletedFileAtNextCheck) {
   Clock.Tick += 60001;
   log->AddLog("after", "", 0);
   log->Stop();
-  EXPECT_EQ(ReadWhole(MainFile()), "09:05:03.007-->after\r\n");
+  EXPECT_EQ(ReadFileBytes(MainFile()), "09:05:03.007-->after\r\n");
 }
 
 TEST_F(WriteLogFixture, NewDayGoesToNewFileWithEntryTime) {
@@ -240,15 +240,15 @@ TEST_F(WriteLogFixture, NewDayGoesToNewFileWithEntryTime) {
   log->AddLog("late", "", 0, EncodeDateTime(2024, 1, 31, 23, 59, 59, 900));
   log->AddLog("second day", "", 0);
   log->Stop();
-  EXPECT_EQ(ReadWhole(MainFile()), "09:05:03.007-->first day\r\n");
-  EXPECT_EQ(ReadWhole(MainFile("20240201")),
+  EXPECT_EQ(ReadFileBytes(MainFile()), "09:05:03.007-->first day\r\n");
+  EXPECT_EQ(ReadFileBytes(MainFile("20240201")),
             "23:59:59.900-->late\r\n"
             "00:00:00.500-->second day\r\n");
 }
 
 TEST_F(WriteLogFixture, WritesEverythingQueuedBeforeStopAndDropsLaterEntries) {
   for (bool byDestructor : {false, true}) {
-    ScratchDir dir("stop");
+    ScratchFolder dir("stop");
     const std::string file = dir.Path() + "frontlogs" + kSep + "20240131app_.log";
     {
       TKwWriteLog log("app_", dir.Path() + "frontlogs", 100, Clock.Options(dir.Path()));
@@ -259,7 +259,7 @@ TEST_F(WriteLogFixture, WritesEverythingQueuedBeforeStopAndDropsLaterEntries) {
         log.Stop();
       }
     }
-    std::string all = ReadWhole(file);
+    std::string all = ReadFileBytes(file);
     EXPECT_EQ(CountOf(all, "\r\n"), 20000u);
     EXPECT_NE(all.find("-->n19999\r\n"), std::string::npos);
     EXPECT_LT(all.find("-->n9\r\n"), all.find("-->n10\r\n"));
@@ -299,7 +299,7 @@ TEST_F(WriteLogFixture, DropsEntryAfterTwentyTriesAndLogsWhy) {
   ASSERT_TRUE(WaitUntil([&] { return FileHolds(errors, "\r\n"); }));
   log.Stop();
   EXPECT_EQ(opener.TriesOf(MainFile()), 20);
-  std::string line = ReadWhole(errors);
+  std::string line = ReadFileBytes(errors);
   EXPECT_EQ(line.rfind("09:05:03.007-->WriteLog失败(" + LogRoot() + ")app_:", 0), 0u) << line;
   EXPECT_NE(line.find(MainFile()), std::string::npos) << line;
   EXPECT_EQ(CountOf(line, "\r\n"), 1u);
@@ -307,7 +307,7 @@ TEST_F(WriteLogFixture, DropsEntryAfterTwentyTriesAndLogsWhy) {
 
 TEST_F(WriteLogFixture, UnwritableRootKeepsCyclingAndStopStillReturns) {
   // A folder below a regular file can never be created, whoever runs the test.
-  WriteWhole(Dir.Path() + "afile", "x");
+  WriteFileBytes(Dir.Path() + "afile", "x");
   const std::string root = Dir.Path() + "afile" + kSep + "logs";
   CountingOpener opener;
   WriteLogOptions o = Clock.Options(Dir.Path());
@@ -453,7 +453,7 @@ TEST_F(WriteLogFixture, DropsEntriesOverQueueLimit) {
   }
   cv.notify_all();
   log.Stop();
-  EXPECT_EQ(CountOf(ReadWhole(MainFile()), "\r\n"), 100002u);
+  EXPECT_EQ(CountOf(ReadFileBytes(MainFile()), "\r\n"), 100002u);
 }
 
 TEST_F(WriteLogFixture, StopReturnsWhileTheThreadHangsInAWrite) {
@@ -490,10 +490,10 @@ TEST_F(WriteLogFixture, KeepsEachThreadsOrderUnderConcurrentCallers) {
     });
   for (auto& th : threads) th.join();
   log->Stop();
-  std::string all =
-      ReadWhole(MainFile()) + ReadWhole(LogRoot() + "FrontLogs" + kSep + "20240131Side.log");
+  std::string all = ReadFileBytes(MainFile()) +
+                    ReadFileBytes(LogRoot() + "FrontLogs" + kSep + "20240131Side.log");
   EXPECT_EQ(CountOf(all, "\r\n"), static_cast<size_t>(kThreads * kEach));
-  std::string main = ReadWhole(MainFile());
+  std::string main = ReadFileBytes(MainFile());
   for (int t = 0; t < kThreads; ++t) {
     std::string tag = "-->t" + std::to_string(t) + "-";
     EXPECT_LT(main.find(tag + "1\r\n"), main.find(tag + "3\r\n"));

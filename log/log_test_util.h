@@ -1,49 +1,15 @@
-// Helpers for the log tests: a scratch folder per test, whole-file reads and polling.
+// Helpers for the log tests: polling until the writer has written, and what files hold.
 // Thread-safety: none needed; used on the test's own thread.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
+#include "testing/files.h"
 
-namespace zelk::testing {
-
-// A fresh empty folder, removed again by the destructor. Path() ends with the separator.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& tag) {
-    static int serial = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zelk_log_" + tag + "_" + std::to_string(++serial) + "_" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  ~ScratchDir() { Remove(); }
-  void Remove() {  // for a process that ends without running destructors
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path() const { return dir_.string() + platform::kPathSep; }
-
- private:
-  std::filesystem::path dir_;
-};
-
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+namespace zelk::log_test {
 
 // Polls until done() holds or 10 s have passed; the writer flushes within ~100 ms.
 inline bool WaitUntil(const std::function<bool()>& done) {
@@ -56,7 +22,7 @@ inline bool WaitUntil(const std::function<bool()>& done) {
 }
 
 inline bool FileHolds(const std::string& path, const std::string& piece) {
-  return ReadWhole(path).find(piece) != std::string::npos;
+  return testkit::ReadFileBytes(path).find(piece) != std::string::npos;
 }
 
 inline size_t CountOf(const std::string& text, const std::string& piece) {
@@ -65,4 +31,4 @@ inline size_t CountOf(const std::string& text, const std::string& piece) {
   return n;
 }
 
-}  // namespace zelk::testing
+}  // namespace zelk::log_test

@@ -18,13 +18,13 @@
 namespace zelk {
 namespace {
 
-using testing::CountOf;
-using testing::ReadWhole;
-using testing::ScratchDir;
+using log_test::CountOf;
+using testkit::ReadFileBytes;
+using testkit::ScratchFolder;
 
 class LogCallFixture : public ::testing::Test {
  protected:
-  ScratchDir Dir{"call"};
+  ScratchFolder Dir{"call"};
 
   std::unique_ptr<TKwWriteLog> MakeWriter(const std::string& sub = "frontlogs") {
     WriteLogOptions o;
@@ -52,7 +52,7 @@ TEST_F(LogCallFixture, DropsCallsAboveLibraryLevel) {
   }
   InstallLogWriter(nullptr);
   log->Stop();
-  std::string all = ReadWhole(FileOf());
+  std::string all = ReadFileBytes(FileOf());
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(all.find("-->case " + std::to_string(i) + "\r\n") != std::string::npos,
               cases[i].written)
@@ -78,7 +78,7 @@ TEST_F(LogCallFixture, ReplacesEverySecretByStars) {
   log->Stop();
   std::string want;
   for (const Case& c : cases) want += "09:05:03.007-->" + c.line + "\r\n";
-  EXPECT_EQ(ReadWhole(FileOf()), want);
+  EXPECT_EQ(ReadFileBytes(FileOf()), want);
 }
 
 // Runs in a process of its own, the only way to see the state before any writer existed.
@@ -98,7 +98,7 @@ std::string KeptEntriesScenario(
   a->Stop();
   b->Stop();
 
-  std::string all = ReadWhole(fileOf("frontlogs_a"));
+  std::string all = ReadFileBytes(fileOf("frontlogs_a"));
   if (CountOf(all, "\r\n") != 4097) return "lines in a: " + std::to_string(CountOf(all, "\r\n"));
   // Kept entries carry the real time they were made, not the writer's clock.
   if (all.find("-->early 0\r\n") != 12 || all.rfind("09:05:03.007", 0) == 0)
@@ -106,7 +106,7 @@ std::string KeptEntriesScenario(
   if (all.find("-->*** 4095\r\n") == std::string::npos) return "last kept entry missing";
   if (all.find("-->*** 4096\r\n") != std::string::npos) return "entry over the limit kept";
   if (all.find("09:05:03.007-->installed\r\n") == std::string::npos) return "installed missing";
-  if (ReadWhole(fileOf("frontlogs_b")).find("detached") != std::string::npos)
+  if (ReadFileBytes(fileOf("frontlogs_b")).find("detached") != std::string::npos)
     return "detached entry kept";
   return "";
 }

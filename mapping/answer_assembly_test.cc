@@ -24,9 +24,7 @@ struct FrontAnswer {
 FrontAnswer ReadBack(const TPack& out) {
   FrontAnswer a;
   const std::string bytes(out.Buffer(), static_cast<size_t>(out.Position()));
-  a.header = bytes.substr(0, 17);
-  for (char& c : a.header)
-    if (c == '\x01') c = '|';
+  a.header = testkit::Shown(bytes.substr(0, 17));
   TUnpack reader(true);
   reader.Open(bytes.data(), static_cast<int32_t>(bytes.size()));
   TUnpackSection& s = reader.Section(0);

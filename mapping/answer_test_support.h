@@ -3,37 +3,23 @@
 // Thread-safety: one test thread; a LogCapture is the process's log writer while it lives.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/inter_public.h"
-#include "log/log_capture.h"
-#include "log/write_log.h"
 #include "mapping/mapping_tables.h"
-#include "pack/pack.h"
 #include "pack/unpack.h"
-#include "platform/platform.h"
+#include "testing/log_capture.h"
+#include "testing/request_pack.h"
 
 namespace zelk::testing_support {
 
-using Row = std::vector<std::string>;
+using testkit::Row;
 
 // Writes a one-section V1 pack with TPack; the raw bytes.
 inline std::string WritePack(const std::vector<std::string>& cols, const std::vector<Row>& rows) {
-  TPack pack(true);
-  TPackSection& s = pack.Section(0);
-  s.BeginData(static_cast<int32_t>(cols.size()), static_cast<int32_t>(rows.size()));
-  for (const std::string& c : cols) s.AddName(c);
-  for (const Row& r : rows)
-    for (const std::string& v : r) s.AddValue(v);
-  return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
+  return testkit::PackBytes(cols, rows);
 }
 
 // An owning reader over such a pack, positioned on its first row.
@@ -62,6 +48,6 @@ inline void AddDict(TStrOrderList<std::string>& dict, const std::string& key,
   dict.Add(key, v);
 }
 
-using zelk::LogCapture;
+using testkit::LogCapture;
 
 }  // namespace zelk::testing_support

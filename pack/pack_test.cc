@@ -7,17 +7,13 @@
 #include <string>
 
 #include "common/error.h"
+#include "testing/request_pack.h"
 
 namespace zelk {
 namespace {
 
 // "|" stands for the separator byte 0x01 in expected texts.
-std::string Bytes(std::string text) {
-  for (char& c : text) {
-    if (c == '|') c = '\x01';
-  }
-  return text;
-}
+using testkit::Separated;
 
 std::string Written(const TPack& pack) { return std::string(pack.Buffer(), pack.Position()); }
 
@@ -66,7 +62,7 @@ TEST(TPack, BeginDataRestartsThePackAtOffsetZero) {
   WriteWorkedExample(pack);
   pack.Section(0).BeginData(1, 0);
   pack.Section(0).AddName("a");
-  EXPECT_EQ(Written(pack), Bytes("    1|         0|a|"));
+  EXPECT_EQ(Written(pack), Separated("    1|         0|a|"));
   EXPECT_EQ(pack.Buffer()[pack.Position()], '\0');
 }
 
@@ -93,7 +89,7 @@ TEST(TPackSection, WritesEachKindOfItemWithItsTerminator) {
     TPack pack(true);
     pack.Section(0).BeginData(1, 1);
     c.write(pack.Section(0));
-    EXPECT_EQ(Written(pack).substr(17), Bytes(c.bytes)) << c.what;
+    EXPECT_EQ(Written(pack).substr(17), Separated(c.bytes)) << c.what;
     EXPECT_EQ(pack.Buffer()[pack.Position()], '\0') << c.what;
   }
 }
@@ -101,10 +97,10 @@ TEST(TPackSection, WritesEachKindOfItemWithItsTerminator) {
 TEST(TPackSection, BeginDataWritesBlankPaddedCounts) {
   TPack pack(true);
   pack.Section(0).BeginData(2, 1);
-  EXPECT_EQ(Written(pack), Bytes("    2|         1|"));
+  EXPECT_EQ(Written(pack), Separated("    2|         1|"));
   EXPECT_EQ(pack.Position(), 17);
   pack.Section(0).BeginData(123456, 2147483647);
-  EXPECT_EQ(Written(pack), Bytes("123456|2147483647|"));
+  EXPECT_EQ(Written(pack), Separated("123456|2147483647|"));
 }
 
 TEST(TPack, GrowsByThePiecePlusOneKilobyteWhenTheTerminatorWouldNotFit) {
@@ -145,7 +141,7 @@ TEST(TPack, NonOwningPackWithoutBufferAllocatesOnFirstWrite) {
   pack.Attach(nullptr, 0);
   pack.Section(0).BeginData(1, 0);
   pack.Section(0).AddName("a");
-  EXPECT_EQ(Written(pack), Bytes("    1|         0|a|"));
+  EXPECT_EQ(Written(pack), Separated("    1|         0|a|"));
   EXPECT_EQ(pack.Capacity(), 17 + 1024);
   std::free(pack.Buffer());
 }
@@ -174,7 +170,7 @@ TEST(TPackSection, RewriteHeaderZeroPadsTheCountsInPlace) {
   const std::string rest = Written(pack).substr(17);
   pack.Section(0).RewriteHeader(0, 2, 0);
   EXPECT_EQ(pack.Position(), 44);
-  EXPECT_EQ(Written(pack), Bytes("00002|0000000000|") + rest);
+  EXPECT_EQ(Written(pack), Separated("00002|0000000000|") + rest);
   EXPECT_EQ(pack.Section(0).Rows(), 0);
   EXPECT_EQ(pack.Buffer()[44], '\0');
 }
@@ -185,7 +181,7 @@ TEST(TPackSection, RewriteHeaderNeverWritesMoreThanSeventeenBytes) {
   pack.Section(0).AddName("a");
   pack.Section(0).AddValue("x");
   pack.Section(0).RewriteHeader(0, 123456, 1);
-  EXPECT_EQ(Written(pack), Bytes("123456|000000000|a|x|"));
+  EXPECT_EQ(Written(pack), Separated("123456|000000000|a|x|"));
 }
 
 TEST(TPackSection, RewriteHeaderOutsideTheWrittenBytesRaises) {

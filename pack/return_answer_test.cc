@@ -6,16 +6,12 @@
 #include <string>
 
 #include "pack/unpack.h"
+#include "testing/request_pack.h"
 
 namespace zelk {
 namespace {
 
-std::string Bytes(std::string text) {
-  for (char& c : text) {
-    if (c == '|') c = '\x01';
-  }
-  return text;
-}
+using testkit::Separated;
 
 struct Answer {
   char* buffer = nullptr;
@@ -28,7 +24,7 @@ TEST(ReturnAnswer, FailureBecomesTheTwoColumnErrorAnswer) {
   TPack pack(true);
   Answer a;
   ReturnAnswer(pack, -61, "x", &a.buffer, &a.capacity, &a.length);
-  const std::string expected = Bytes("    2|         1|error_no|error_info|-61|x|");
+  const std::string expected = Separated("    2|         1|error_no|error_info|-61|x|");
   EXPECT_EQ(a.Text(), expected);
   EXPECT_EQ(a.length, static_cast<int32_t>(expected.size()));
   EXPECT_EQ(a.buffer, pack.Buffer());
@@ -43,7 +39,7 @@ TEST(ReturnAnswer, FailureReplacesWhateverThePackHeld) {
   for (int i = 0; i < 3; ++i) s.AddValue(std::string(100, 'v'));
   Answer a;
   ReturnAnswer(pack, -1, "bad", &a.buffer, &a.capacity, &a.length);
-  EXPECT_EQ(a.Text(), Bytes("    2|         1|error_no|error_info|-1|bad|"));
+  EXPECT_EQ(a.Text(), Separated("    2|         1|error_no|error_info|-1|bad|"));
   EXPECT_EQ(a.length, 44);
   EXPECT_EQ(a.buffer[44], '\0');
 }

@@ -7,17 +7,15 @@
 
 #include "common/error.h"
 #include "pack/pack.h"
+#include "testing/request_pack.h"
 
 namespace zelk {
 namespace {
 
 // A writable pack: "|" stands for the separator byte 0x01.
 std::vector<char> Pack(const std::string& text) {
-  std::vector<char> bytes(text.begin(), text.end());
-  for (char& c : bytes) {
-    if (c == '|') c = '\x01';
-  }
-  return bytes;
+  const std::string bytes = testkit::Separated(text);
+  return std::vector<char>(bytes.begin(), bytes.end());
 }
 
 void Open(TUnpack& u, std::vector<char>& bytes) {

@@ -10,15 +10,10 @@
 #include <fstream>
 
 #include "platform/thread.h"
+#include "testing/files.h"
 
 namespace zelk::platform {
 namespace {
-
-std::string TempDir() {
-  std::string base = FolderOf(ModulePath()) + "platform_test_tmp";
-  CreateDirs(base);
-  return base + kPathSep;
-}
 
 TEST(Paths, FolderAndFileNameSplitAtTheLastSeparator) {
   std::string p = std::string("a") + kPathSep + "b" + kPathSep + "c.dll";
@@ -29,7 +24,8 @@ TEST(Paths, FolderAndFileNameSplitAtTheLastSeparator) {
 }
 
 TEST(Files, CreateDirsMakesParentsAndFailsUnderARegularFile) {
-  std::string root = TempDir();
+  testkit::ScratchFolder dir("platform");
+  const std::string root = dir.Path();
   std::string deep = root + "x" + kPathSep + "y" + kPathSep + "z";
   EXPECT_TRUE(CreateDirs(deep));
   EXPECT_TRUE(DirExists(deep));
@@ -53,7 +49,8 @@ TEST(Files, CreateDirsMakesParentsAndFailsUnderARegularFile) {
 
 TEST(Files, StampTellsSizeWriteTimeAndTheFileItself) {
   namespace fs = std::filesystem;
-  const std::string root = TempDir();
+  testkit::ScratchFolder dir("platform_stamp");
+  const std::string root = dir.Path();
   const std::string path = root + "stamped.txt";
   const std::string other = root + "stamped_other.txt";
   auto write = [](const std::string& p, const char* text) {
@@ -92,12 +89,13 @@ TEST(Files, StampTellsSizeWriteTimeAndTheFileItself) {
 }
 
 TEST(Files, MissingLibraryFailsToOpenAndHasNoVersion) {
+  testkit::ScratchFolder dir("platform_lib");
   DynLib lib;
-  EXPECT_FALSE(lib.Open(TempDir() + "no_such_library.bin"));
+  EXPECT_FALSE(lib.Open(dir.Path() + "no_such_library.bin"));
   EXPECT_NE(LastErrorNumber(), 0);
   EXPECT_NE(lib.LastError(), "");  // the loader's own words
   EXPECT_EQ(lib.Symbol("x"), nullptr);
-  EXPECT_EQ(ResourceVersion(TempDir() + "no_such_library.bin"), "0.0.0.0");
+  EXPECT_EQ(ResourceVersion(dir.Path() + "no_such_library.bin"), "0.0.0.0");
 }
 
 TEST(Time, NowIsADelphiStyleDayCount) {

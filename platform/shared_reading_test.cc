@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "common/test_temp_folder.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 
 namespace zelk::platform {
 namespace {
 
 TEST(SharedReadingTest, OpenFileCanBeRenamedAsideByTheWriter) {
-  TestTempFolder dir("shared_reading");
+  testkit::ScratchFolder dir("shared_reading");
   const std::string path = dir.Write("20240131app_.log", "09:05:03.007-->abc\r\n");
   std::FILE* f = OpenReadShared(path);
   ASSERT_NE(f, nullptr);
@@ -27,14 +27,14 @@ TEST(SharedReadingTest, OpenFileCanBeRenamedAsideByTheWriter) {
 }
 
 TEST(SharedReadingTest, OpensNeitherMissingFilesNorFolders) {
-  TestTempFolder dir("shared_reading_missing");
+  testkit::ScratchFolder dir("shared_reading_missing");
   EXPECT_EQ(OpenReadShared(dir.Path() + "none.log"), nullptr);
   CreateDirs(dir.Path() + "sub");
   EXPECT_EQ(OpenReadShared(dir.Path() + "sub"), nullptr);
 }
 
 TEST(SharedReadingTest, ListsTheFilesOfAFolderButNotItsFolders) {
-  TestTempFolder dir("shared_reading_list");
+  testkit::ScratchFolder dir("shared_reading_list");
   dir.Write("a.log", "");
   dir.Write("b.log", "x");
   CreateDirs(dir.Path() + "FrontLogs");

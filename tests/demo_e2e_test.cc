@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/host_library.h"
+#include "testing/front_machine.h"
 #include "tools/request_line.h"
 
-namespace zelk::testing {
+namespace zelk::testkit {
 namespace {
 
 std::string Example(const std::string& name) {
-  return ReadTextFile(std::string(ZELK_FRONT_EXAMPLES) + name);
+  return ReadFileBytes(std::string(ZELK_FRONT_EXAMPLES) + name);
 }
 
 bool Has(const std::string& text, const std::string& what) {
@@ -250,4 +250,4 @@ TEST_F(DemoE2E, LogShowsStationsButNoPasswordOrToken) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testkit

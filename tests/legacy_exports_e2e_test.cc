@@ -4,29 +4,35 @@
 #include <exception>
 
 #include "host/legacy_exports.h"
-#include "tests/host_library.h"
+#include "testing/front_machine.h"
 
-namespace zelk::testing {
+namespace zelk::testkit {
 namespace {
-
-using LegacyFn = void(ZELK_STDCALL*)(int, int, int, int, int, int, int);
 
 struct Case {
   const char* name;
+  LegacyExportFn LibraryExports::*fn;
   int code;
 };
 
 TEST(LegacyExports, EachRaisesExactlyItsMessage) {
-  platform::DynLib lib;
-  ASSERT_TRUE(lib.Open(BinFolder() + LibraryFileName())) << platform::LastErrorNumber();
+  HostLibrary lib;
+  ASSERT_EQ(lib.Load(BinFolder() + LibraryFileName()), "");
   const Case cases[] = {
-      {"SetPassword", 201},     {"Entrust", 302},         {"Withdraw", 304},
-      {"GetEntrustInfo", 401},  {"GetRealInfo", 402},     {"GetStockInfo", 403},
-      {"GetBusinessInfo", 308}, {"GetCurrentsInfo", 404}, {"GetHisCurrentsInfo", 412},
-      {"GetFundInfo", 405},     {"GetStockHolder", 407},
+      {"SetPassword", &LibraryExports::SetPassword, 201},
+      {"Entrust", &LibraryExports::Entrust, 302},
+      {"Withdraw", &LibraryExports::Withdraw, 304},
+      {"GetEntrustInfo", &LibraryExports::GetEntrustInfo, 401},
+      {"GetRealInfo", &LibraryExports::GetRealInfo, 402},
+      {"GetStockInfo", &LibraryExports::GetStockInfo, 403},
+      {"GetBusinessInfo", &LibraryExports::GetBusinessInfo, 308},
+      {"GetCurrentsInfo", &LibraryExports::GetCurrentsInfo, 404},
+      {"GetHisCurrentsInfo", &LibraryExports::GetHisCurrentsInfo, 412},
+      {"GetFundInfo", &LibraryExports::GetFundInfo, 405},
+      {"GetStockHolder", &LibraryExports::GetStockHolder, 407},
   };
   for (const Case& c : cases) {
-    auto fn = reinterpret_cast<LegacyFn>(lib.Symbol(c.name));
+    LegacyExportFn fn = lib.Exports().*c.fn;
     ASSERT_NE(fn, nullptr) << c.name;
     std::string what;
     try {
@@ -39,9 +45,9 @@ TEST(LegacyExports, EachRaisesExactlyItsMessage) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testkit
 
-namespace zelk::testing {
+namespace zelk::testkit {
 namespace {
 
 TEST(Lifecycle, UnloadRightAfterLoadStillWritesTheStartupLine) {
@@ -57,4 +63,4 @@ TEST(Lifecycle, UnloadRightAfterLoadStillWritesTheStartupLine) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testkit

@@ -6,7 +6,8 @@ set -eu
 build=$1
 src=$2
 secrets=$(sed -n 's/^[[:space:]]*password[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/p' \
-            "$src"/tests/fixtures/*.scenario "$src"/front/FixApi.scenario "$src"/sim/*.scenario |
+            "$src"/tests/fixtures/*.scenario "$src"/bench/fixtures/*.scenario \
+            "$src"/front/FixApi.scenario "$src"/sim/*.scenario |
           awk 'length($0) >= 6' | sort -u)
 secrets="$secrets
 conn-secret-77

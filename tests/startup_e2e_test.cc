@@ -5,12 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "tests/host_library.h"
+#include "testing/front_machine.h"
 
-namespace zelk::testing {
+namespace zelk::testkit {
 namespace {
-
-using LegacyFn = void(ZELK_STDCALL*)(int, int, int, int, int, int, int);
 
 struct FailureCase {
   const char* folder;
@@ -22,8 +20,8 @@ struct FailureCase {
 TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
   const std::string base = BinFolder();
   const std::string sep(1, platform::kPathSep);
-  const std::string nolib = base + "nolib" + sep + SimFileName();
-  const std::string broken = base + "broken" + sep + SimFileName();
+  const std::string nolib = base + "nolib" + sep + GatewayStandInFileName();
+  const std::string broken = base + "broken" + sep + GatewayStandInFileName();
   const FailureCase cases[] = {
       {"nolib", "加载[" + nolib + "]错误!", u8"加载[" + nolib + u8"]错误!",
        "cannot open shared object file"},
@@ -52,11 +50,10 @@ TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
     }
     EXPECT_EQ(what.rfind(c.message, 0), 0u) << c.folder << ": " << what;
     EXPECT_EQ(what.find(c.reason), std::string::npos) << what;  // the contract's text only
-    platform::DynLib lib;
-    ASSERT_TRUE(lib.Open(base + c.folder + sep + LibraryFileName()));
+    ASSERT_NE(m.Exports().Entrust, nullptr);
     std::string legacy;
     try {
-      reinterpret_cast<LegacyFn>(lib.Symbol("Entrust"))(0, 0, 0, 0, 0, 0, 0);
+      m.Exports().Entrust(0, 0, 0, 0, 0, 0, 0);
     } catch (const std::exception& e) {
       legacy = e.what();
     }
@@ -134,7 +131,7 @@ TEST(LogOutage, AFileWhereTheLogFolderShouldBeIsToldOnStandardErrorOnce) {
   FrontMachine m;
   m.ClearLogs();
   const std::string folder = m.Folder() + "frontlogs";
-  WriteTextFile(folder, "not a folder");
+  WriteFileBytes(folder, "not a folder");
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(m.Load());
   m.AddConnect();          // more entries to lose
@@ -153,4 +150,4 @@ TEST(LogOutage, AFileWhereTheLogFolderShouldBeIsToldOnStandardErrorOnce) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testkit

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "log/cipher.h"
-#include "tests/host_library.h"
+#include "testing/front_machine.h"
 
-namespace zelk::testing {
+namespace zelk::testkit {
 namespace {
 
 std::string Fixture(const std::string& name) {
-  return ReadTextFile(std::string(ZELK_TEST_FIXTURES) + name);
+  return ReadFileBytes(std::string(ZELK_TEST_FIXTURES) + name);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -429,4 +429,4 @@ TEST_F(SyncE2E, HostThreadsMayCallAtOnce) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testkit

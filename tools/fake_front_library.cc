@@ -14,11 +14,8 @@
 
 #include "common/byte_text.h"
 #include "include/i_zelk_asyn.h"
-#include "tools/front_library.h"
 
 namespace {
-
-using zelk::host_tool::TConnectInfo;
 
 struct FakeError : std::runtime_error {
   explicit FakeError(const std::string& m) : std::runtime_error(m) {}

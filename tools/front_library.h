@@ -1,26 +1,22 @@
-// The library as a front host sees it: the connection record handed to AddConnect and the
-// four exports, looked up by name in a library loaded by path (never linked). Like a front
-// machine, the tool never unloads it: its background threads run until the process ends.
+// The library as zelk-host uses it: the connection record handed to AddConnect and the four
+// exports the tool calls, through the loader the end-to-end tests use (testing/). Like a
+// front machine, the tool never unloads the library: its background threads run until the
+// process ends.
 // Thread-safety: Load on one thread; the calls as the library allows (UniEntry from one
 // thread at a time).
 //
 //   FrontLibrary lib;
 //   std::string error = lib.Load(platform::ExeFolder() + DefaultLibraryFileName());
-//   int conn = lib.AddConnect(MakeConnectInfo(...));   // may raise what the library raises
+//   int conn = lib.AddConnect(info);   // may raise what the library raises
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "gateway/connect_info.h"
 #include "include/i_zelk_asyn.h"
-#include "platform/platform.h"
+#include "testing/host_library.h"
 
 namespace zelk::host_tool {
-
-// The host binary interface's record, as the library declares it.
-using TConnectInfo = zelk::TConnectInfo;
 
 // A zeroed record with the texts (GBK) copied in; "" when every text fits its field with
 // its NUL, else the message naming the field.
@@ -32,10 +28,6 @@ std::string DefaultLibraryFileName();
 
 class FrontLibrary {
  public:
-  using AddConnectFn = int(ZELK_STDCALL*)(TConnectInfo);
-  using ConnFn = int(ZELK_STDCALL*)(int);
-  using UniEntryFn = int(ZELK_STDCALL*)(int, int, void*, int, char**, int*, int*, int);
-
   FrontLibrary() = default;
   ~FrontLibrary() { lib_.Release(); }
   FrontLibrary(const FrontLibrary&) = delete;
@@ -43,23 +35,21 @@ class FrontLibrary {
 
   // "" when the library is loaded and has all four exports; else one line per problem
   // ("export UniEntry not found in <path>") and no export is usable.
-  std::string Load(const std::string& path);
+  std::string Load(const std::string& path) {
+    return lib_.Load(path, {"UniEntry", "AddConnect", "TestConnect", "DelConnect"});
+  }
 
   // What the library raises passes through unchanged.
-  int AddConnect(const TConnectInfo& info) const { return addConnect_(info); }
-  int TestConnect(int connNo) const { return testConnect_(connNo); }
-  int DelConnect(int connNo) const { return delConnect_(connNo); }
+  int AddConnect(const TConnectInfo& info) const { return lib_.Exports().AddConnect(info); }
+  int TestConnect(int connNo) const { return lib_.Exports().TestConnect(connNo); }
+  int DelConnect(int connNo) const { return lib_.Exports().DelConnect(connNo); }
   int UniEntry(int func, int connNo, void* data, int len, char** ansBuf, int* ansSize,
                int* ansLen) const {
-    return uniEntry_(func, connNo, data, len, ansBuf, ansSize, ansLen, 0);
+    return lib_.Exports().UniEntry(func, connNo, data, len, ansBuf, ansSize, ansLen, 0);
   }
 
  private:
-  platform::DynLib lib_;
-  UniEntryFn uniEntry_ = nullptr;
-  AddConnectFn addConnect_ = nullptr;
-  ConnFn testConnect_ = nullptr;
-  ConnFn delConnect_ = nullptr;
+  testkit::HostLibrary lib_;
 };
 
 }  // namespace zelk::host_tool

@@ -4,12 +4,16 @@
 
 #include <cstring>
 
-#include "tools/tool_test_files.h"
+#include "platform/platform.h"
+#include "testing/files.h"
 
 namespace zelk::host_tool {
 namespace {
 
-using test_files::FakeLibrary;
+// "zelk_host_fake_front" (scripted answers) or "zelk_host_fake_partial" (no UniEntry).
+std::string FakeLibrary(const std::string& name) {
+  return testkit::BinFolder() + name + platform::kSharedLibrarySuffix;
+}
 
 TEST(FrontLibrary, LoadsALibraryWithAllFourExports) {
   FrontLibrary lib;
@@ -25,9 +29,10 @@ TEST(FrontLibrary, NamesEachMissingExport) {
 
 TEST(FrontLibrary, TellsAMissingFileFromOneThatIsNoLibrary) {
   FrontLibrary lib;
-  std::string missing = test_files::BinFolder() + "no_such_library.bin";
+  std::string missing = testkit::BinFolder() + "no_such_library.bin";
   EXPECT_EQ(lib.Load(missing), "library not found: " + missing + "\n");
-  std::string text = test_files::WriteTestFile("not_a_library.bin", "plain text\n");
+  testkit::ScratchFolder dir("front_library");
+  std::string text = dir.Write("not_a_library.bin", "plain text\n");
   EXPECT_EQ(lib.Load(text).rfind("cannot load " + text + " (error ", 0), 0u);
 }
 

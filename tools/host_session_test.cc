@@ -5,12 +5,21 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "tools/tool_test_files.h"
+#include "testing/files.h"
 
 namespace zelk::host_tool {
 namespace {
 
-using test_files::FakeLibrary;
+// "zelk_host_fake_front" (scripted answers) or "zelk_host_fake_partial" (no UniEntry).
+std::string FakeLibrary(const std::string& name) {
+  return testkit::BinFolder() + name + platform::kSharedLibrarySuffix;
+}
+
+// Where the request files of the tests are written.
+const testkit::ScratchFolder& Files() {
+  static const testkit::ScratchFolder dir("host_session");
+  return dir;
+}
 
 // One run against the scripted stand-in (connection 3).
 struct Outcome {
@@ -101,7 +110,7 @@ TEST(HostSession, RunsEveryRequestOfAFileAndExitsWithTheWorstOutcome) {
   };
   for (const Case& c : cases) {
     HostOptions o;
-    o.requestFile = test_files::WriteTestFile("requests.txt", c.file);
+    o.requestFile = Files().Write("requests.txt", c.file);
     o.test = true;
     o.close = true;
     Outcome r = RunWith(o);
@@ -113,7 +122,7 @@ TEST(HostSession, RunsEveryRequestOfAFileAndExitsWithTheWorstOutcome) {
         << r.out;
   }
   HostOptions o;
-  o.requestFile = test_files::WriteTestFile("requests.txt", "3\n4\n1 last=yes\n");
+  o.requestFile = Files().Write("requests.txt", "3\n4\n1 last=yes\n");
   EXPECT_NE(RunWith(o).out.find("last\n----\nyes\n"), std::string::npos)
       << "a raise does not end the run";
 }
@@ -126,9 +135,9 @@ TEST(HostSession, BadInputOrLibraryEndsTheRunBeforeAnyCall) {
   };
   HostOptions badLine = Quiet({"1 a=\"open"});
   HostOptions badFile;
-  badFile.requestFile = test_files::WriteTestFile("bad.txt", "1 a=1\n\n2 =x\n");
+  badFile.requestFile = Files().Write("bad.txt", "1 a=1\n\n2 =x\n");
   HostOptions missingFile;
-  missingFile.requestFile = test_files::BinFolder() + "no_such_requests.txt";
+  missingFile.requestFile = testkit::BinFolder() + "no_such_requests.txt";
   HostOptions longHost = Quiet({"1"});
   longHost.host = std::string(40, 'h');
   HostOptions lacking = Quiet({"1"});

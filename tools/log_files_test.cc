@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/test_temp_folder.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 
 namespace zelk::log_tool {
 namespace {
@@ -43,7 +43,7 @@ TEST(LogFilesTest, ReadsDateNameAndRotatedPartFromFileNames) {
 }
 
 TEST(LogFilesTest, OrdersALogsFilesAsWrittenAcrossDaysAndRotations) {
-  TestTempFolder dir("log_files_order");
+  testkit::ScratchFolder dir("log_files_order");
   for (const char* f : {"20240201app_.log", "20240131app__2.log", "20240131app_.log",
                         "20240131app__10.log", "20240131app__1.log", "notes.txt"})
     dir.Write(f, "");
@@ -59,7 +59,7 @@ TEST(LogFilesTest, OrdersALogsFilesAsWrittenAcrossDaysAndRotations) {
 }
 
 TEST(LogFilesTest, PicksTheFoldersLogOrSaysWhichToChoose) {
-  TestTempFolder dir("log_files_pick");
+  testkit::ScratchFolder dir("log_files_pick");
   std::string name;
   std::vector<LogFile> files;
   EXPECT_NE(FindLogFiles(dir.Path(), name, files).find("no log files"), std::string::npos);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/date_time.h"
-#include "common/test_temp_folder.h"
 #include "log/kw_write_log.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 #include "tools/log_test_util.h"
 
 namespace zelk::log_tool {
@@ -23,7 +23,7 @@ using test::CollectingSink;
 // Logs written by the library's own writer, on days and with size checks the test decides.
 class WriterFixture : public ::testing::Test {
  protected:
-  TestTempFolder dir_{"log_follower"};
+  testkit::ScratchFolder dir_{"log_follower"};
   std::atomic<int> day_{31};
   std::atomic<uint32_t> tick_{1000};
   std::atomic<bool> checkEveryEntry_{false};
@@ -171,7 +171,7 @@ TEST_F(WriterFixture, AFileOfAnEarlierDayLeadsOnToTheDaysAfterIt) {
 }
 
 TEST(LogFollowerTest, AFileBegunAnewIsReadFromItsStart) {
-  TestTempFolder dir("log_follower_plain");
+  testkit::ScratchFolder dir("log_follower_plain");
   const std::string path = dir.Write("copy.txt", test::LogText({"09:00:00.001-->one, long"}));
   LogFollower follower = LogFollower::ForFile(path, 65536);
   CollectingSink sink;

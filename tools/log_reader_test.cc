@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/test_temp_folder.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 #include "tools/log_test_util.h"
 
 namespace zelk::log_tool {
@@ -23,7 +23,7 @@ void Append(const std::string& path, const std::string& bytes) {
 }
 
 TEST(LogReaderTest, APartlyWrittenLastLineIsPassedOnOnceWhole) {
-  TestTempFolder dir("reader_partial");
+  testkit::ScratchFolder dir("reader_partial");
   const std::string path =
       dir.Write("20240131app_.log", LogText({"09:00:00.001-->a"}) + "09:00:00.002-->b, half");
   LogFileReader reader(MakeSource(path), 65536);
@@ -47,7 +47,7 @@ TEST(LogReaderTest, APartlyWrittenLastLineIsPassedOnOnceWhole) {
 }
 
 TEST(LogReaderTest, AFinishedFileEndsWithItsLastLineWholeOrNot) {
-  TestTempFolder dir("reader_final");
+  testkit::ScratchFolder dir("reader_final");
   const std::string path =
       dir.Write("20240131app__1.log", "09:00:00.001-->a\n09:00:00.002-->b\r\ncontinued\r\nend");
   LogFileReader reader(MakeSource(path), 65536);
@@ -58,7 +58,7 @@ TEST(LogReaderTest, AFinishedFileEndsWithItsLastLineWholeOrNot) {
 }
 
 TEST(LogReaderTest, RefusesAFileThatIsNoLog) {
-  TestTempFolder dir("reader_garbage");
+  testkit::ScratchFolder dir("reader_garbage");
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 256);
   const std::string path = dir.Write("garbage.bin", garbage);
@@ -73,7 +73,7 @@ TEST(LogReaderTest, RefusesAFileThatIsNoLog) {
 }
 
 TEST(LogReaderTest, CutsOverlongLinesWithAProblemAndGoesOn) {
-  TestTempFolder dir("reader_long");
+  testkit::ScratchFolder dir("reader_long");
   const std::string big(100 * 1024, 'x');
   const std::string path =
       dir.Write("20240131app_.log", LogText({"09:00:00.001-->" + big, "09:00:00.002-->after"}) +
@@ -96,7 +96,7 @@ TEST(LogReaderTest, CutsOverlongLinesWithAProblemAndGoesOn) {
 }
 
 TEST(LogReaderTest, ReportsZeroBytesAndReadsTheEntryAfterThem) {
-  TestTempFolder dir("reader_zero");
+  testkit::ScratchFolder dir("reader_zero");
   const std::string path =
       dir.Write("20240131app_.log", LogText({"09:00:00.001-->a", std::string(512, '\0'),
                                              std::string(8, '\0') + "09:00:00.002-->b"}));
@@ -111,7 +111,7 @@ TEST(LogReaderTest, ReportsZeroBytesAndReadsTheEntryAfterThem) {
 }
 
 TEST(LogReaderTest, NoticesAFileBegunAnew) {
-  TestTempFolder dir("reader_replaced");
+  testkit::ScratchFolder dir("reader_replaced");
   const std::string path = dir.Write("x.log", LogText({"09:00:00.001-->first file, long line"}));
   LogFileReader reader(MakeSource(path), 65536);
   CollectingSink sink;
@@ -125,7 +125,7 @@ TEST(LogReaderTest, NoticesAFileBegunAnew) {
 }
 
 TEST(LogReaderTest, ReadsTheFileBeingWrittenAsItWasWhenTheWriterRotatesItMeanwhile) {
-  TestTempFolder dir("reader_rotating");
+  testkit::ScratchFolder dir("reader_rotating");
   const std::string part = dir.Write("20240131app__1.log", LogText({"09:00:00.001-->part"}));
   const std::string main = dir.Write("20240131app_.log", LogText({"09:00:00.002-->main"}));
   // While the older part is read, the writer renames the main file aside and begins anew.
@@ -145,7 +145,7 @@ TEST(LogReaderTest, ReadsTheFileBeingWrittenAsItWasWhenTheWriterRotatesItMeanwhi
 }
 
 TEST(LogReaderTest, SaysWhyAFileCannotBeRead) {
-  TestTempFolder dir("reader_missing");
+  testkit::ScratchFolder dir("reader_missing");
   CollectingSink sink;
   EXPECT_FALSE(ReadLogFiles({{MakeSource(dir.Path() + "none.log"), true}}, 65536, sink));
   ASSERT_EQ(sink.problems.size(), 1u);

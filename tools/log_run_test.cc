@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/test_temp_folder.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 #include "tools/log_options.h"
 #include "tools/log_test_util.h"
 
@@ -74,7 +74,7 @@ class LogFolderFixture : public ::testing::Test {
   }
   std::string Folder() const { return dir_.Path(); }
 
-  TestTempFolder dir_{"log_run_folder"};
+  testkit::ScratchFolder dir_{"log_run_folder"};
 };
 
 TEST_F(LogFolderFixture, SelectsByTimeFunctionAccountAndTextWithAccountsMasked) {
@@ -168,7 +168,7 @@ TEST_F(LogFolderFixture, SumsUpRequestsErrorsAndTheSlowestPerFunction) {
 }
 
 TEST(LogRunTest, BadInputEndsWithAMessageAndStatusOne) {
-  TestTempFolder dir("log_run_bad");
+  testkit::ScratchFolder dir("log_run_bad");
   std::string garbage;
   for (int i = 0; i < 300000; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
   dir.Write("garbage.log", garbage);
@@ -206,7 +206,7 @@ TEST(LogRunTest, BadInputEndsWithAMessageAndStatusOne) {
 }
 
 TEST(LogRunTest, SumsUpAHugeLogInBoundedSteps) {
-  TestTempFolder dir("log_run_huge");
+  testkit::ScratchFolder dir("log_run_huge");
   const int kRequests = 60000;
   {
     std::ofstream out(dir.Path() + "20240131app_.log", std::ios::binary);
@@ -230,7 +230,7 @@ TEST(LogRunTest, SumsUpAHugeLogInBoundedSteps) {
 }
 
 TEST(LogRunTest, FollowsTheLogAsTheWriterRotatesAndChangesDay) {
-  TestTempFolder dir("log_run_follow");
+  testkit::ScratchFolder dir("log_run_follow");
   const std::string main = dir.Path() + "20240131app_.log";
   std::vector<std::string> existing;
   for (int i = 0; i < 12; ++i)

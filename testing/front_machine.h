@@ -1,47 +1,20 @@
-// A front machine for end-to-end tests: its folder holds the test binary (the "host
-// executable"), the built library and the counter stand-in; the test writes the mapping
-// file, zelkasyn.ini and the stand-in's scenario there, then loads the library by path and
-// calls its exports by name, like a front host.
+// A front machine for end-to-end tests and benchmarks: its folder holds the binary (the
+// "host executable"), the built library and the counter stand-in; the caller writes the
+// mapping file, zelkasyn.ini and the stand-in's scenario there, then loads the library by
+// path and calls its exports, like a front host.
 // Thread-safety: Load/Unload from one thread; the exports from any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "gateway/connect_info.h"
-#include "include/i_zelk_asyn.h"
 #include "platform/platform.h"
+#include "testing/files.h"
+#include "testing/host_library.h"
+#include "testing/request_pack.h"
 
-namespace zelk::testing {
-
-// Folder of the running test binary, where the build puts the library and the stand-ins.
-std::string BinFolder();
-
-inline std::string LibraryFileName() {
-#ifdef _WIN32
-  return "i_zelk_asyn.dll";
-#else
-  return "i_zelk_asyn.so";
-#endif
-}
-
-inline std::string SimFileName() {
-#ifdef _WIN32
-  return "FixApi.dll";
-#else
-  return "libFixApi.so";
-#endif
-}
-
-void WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path);
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// A one-row V1 request pack.
-std::string MakeRequest(const Fields& fields);
+namespace zelk::testkit {
 
 struct Answer {
   int result = 0;
@@ -55,10 +28,6 @@ struct Answer {
 
 class FrontMachine {
  public:
-  using AddConnectFn = int(ZELK_STDCALL*)(TConnectInfo);
-  using ConnFn = int(ZELK_STDCALL*)(int);
-  using UniEntryFn = int(ZELK_STDCALL*)(int, int, void*, int, char**, int*, int*, int);
-
   FrontMachine() = default;
   ~FrontMachine() { Unload(); }
 
@@ -71,12 +40,15 @@ class FrontMachine {
   bool Load();                               // false when the platform refuses the library
   bool LoadFrom(const std::string& folder);  // the library (and stand-in) of another folder
   void Unload();
+  // The loaded library's exports (null where it has none).
+  const LibraryExports& Exports() const { return lib_.Exports(); }
 
   int AddConnect(const std::string& host = "127.0.0.1", int port = 9100,
                  const std::string& branch = "8888", const std::string& wtfs = "32");
   int TestConnect(int connNo);
   int DelConnect(int connNo);
-  // Raises what the library raised (as std::runtime_error with its text).
+  // Raise what the library raised (as std::runtime_error with its text); a missing export
+  // raises "export missing: " + its name.
   Answer UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize = 4096);
   // nullBuffer: the host passes no buffer (NULL) with bufferSize as its capacity.
   Answer UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize = 4096,
@@ -94,9 +66,8 @@ class FrontMachine {
   std::string Folder() const { return BinFolder(); }
 
  private:
-  void* Export(const char* name) const;
-  platform::DynLib lib_;
+  HostLibrary lib_;
   platform::DynLib sim_;
 };
 
-}  // namespace zelk::testing
+}  // namespace zelk::testkit

@@ -1,13 +1,10 @@
-// Test support: the texts that reach the log while a capture is alive, through a log
-// writer of its own installed as the process's writer.
+// The texts that reach the log while a capture is alive, through a log writer of its own
+// installed as the process's writer.
 // Thread-safety: one test thread; a LogCapture is the process's log writer while it lives.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,16 +13,16 @@
 #include "log/kw_write_log.h"
 #include "log/write_log.h"
 #include "platform/platform.h"
+#include "testing/files.h"
 
-namespace zelk {
+namespace zelk::testkit {
 
 // Log texts written between construction and Texts(), without their time stamps.
 class LogCapture {
  public:
-  LogCapture() {
+  LogCapture() : dir_("log_capture") {
     static std::atomic<int> serial{0};
     const int n = serial++;
-    dir_ = ::testing::TempDir() + "log_capture_" + std::to_string(n);
     Open();
     // Texts kept from before the first writer belong to earlier tests.
     if (n == 0) {
@@ -33,24 +30,19 @@ class LogCapture {
       Open();
     }
   }
-  ~LogCapture() {
-    Finish();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~LogCapture() { Finish(); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
  private:
   void Open() {
-    platform::CreateDirs(dir_);
-    file_ = dir_ + platform::kPathSep + "capture.log";
+    file_ = dir_.Path() + "capture.log";
     platform::RemoveFile(file_);
     WriteLogOptions options;
-    options.settingsFolder = dir_;
+    options.settingsFolder = dir_.Path();
     const std::string file = file_;
     options.openFile = [file](const std::string&) { return std::fopen(file.c_str(), "ab"); };
-    writer_ = std::make_unique<TKwWriteLog>("capture_", dir_, 100, options);
+    writer_ = std::make_unique<TKwWriteLog>("capture_", dir_.Path(), 100, options);
     InstallLogWriter(writer_.get());
   }
 
@@ -84,9 +76,9 @@ class LogCapture {
     writer_.reset();
   }
 
-  std::string dir_;
+  ScratchFolder dir_;
   std::string file_;
   std::unique_ptr<TKwWriteLog> writer_;
 };
 
-}  // namespace zelk
+}  // namespace zelk::testkit

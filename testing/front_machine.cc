@@ -1,43 +1,33 @@
-#include "tests/host_library.h"
+#include "testing/front_machine.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "pack/pack.h"
 #include "pack/unpack.h"
 
-namespace zelk::testing {
+namespace zelk::testkit {
 
 namespace fs = std::filesystem;
 
-std::string BinFolder() { return platform::FolderOf(platform::ModulePath()); }
+namespace {
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  if (text.empty()) {
+// The file's new text; an empty one removes it.
+void SetFile(const std::string& path, const std::string& text) {
+  if (text.empty())
     platform::RemoveFile(path);
-    return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  else
+    WriteFileBytes(path, text);
 }
 
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+template <typename Fn>
+Fn Need(Fn fn, const char* name) {
+  if (!fn) throw std::runtime_error(std::string("export missing: ") + name);
+  return fn;
 }
 
-std::string MakeRequest(const Fields& fields) {
-  TPack pack(true);
-  TPackSection& s = pack.Section(0);
-  s.BeginData(static_cast<int32_t>(fields.size()), 1);
-  for (const auto& f : fields) s.AddName(f.first);
-  for (const auto& f : fields) s.AddValue(f.second);
-  return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
-}
+}  // namespace
 
 std::string Answer::Value(int row, const std::string& column) const {
   for (size_t c = 0; c < columns.size(); ++c)
@@ -46,13 +36,13 @@ std::string Answer::Value(int row, const std::string& column) const {
 }
 
 void FrontMachine::SetMapping(const std::string& text) {
-  WriteTextFile(Folder() + "i_zelk_asyn.KWFront", text);
+  SetFile(Folder() + "i_zelk_asyn.KWFront", text);
 }
 void FrontMachine::SetSettings(const std::string& text) {
-  WriteTextFile(Folder() + "zelkasyn.ini", text);
+  SetFile(Folder() + "zelkasyn.ini", text);
 }
 void FrontMachine::SetScenario(const std::string& text) {
-  WriteTextFile(Folder() + "FixApi.scenario", text);
+  SetFile(Folder() + "FixApi.scenario", text);
 }
 
 void FrontMachine::ClearLogs() {
@@ -64,20 +54,14 @@ bool FrontMachine::Load() { return LoadFrom(Folder()); }
 
 bool FrontMachine::LoadFrom(const std::string& folder) {
   Unload();
-  if (!lib_.Open(folder + LibraryFileName())) return false;
-  sim_.Open(folder + SimFileName());
+  if (!lib_.Load(folder + LibraryFileName()).empty()) return false;
+  sim_.Open(folder + GatewayStandInFileName());
   return true;
 }
 
 void FrontMachine::Unload() {
   sim_.Close();
   lib_.Close();
-}
-
-void* FrontMachine::Export(const char* name) const {
-  void* p = lib_.Symbol(name);
-  if (!p) throw std::runtime_error(std::string("export missing: ") + name);
-  return p;
 }
 
 int FrontMachine::AddConnect(const std::string& host, int port, const std::string& branch,
@@ -88,14 +72,14 @@ int FrontMachine::AddConnect(const std::string& host, int port, const std::strin
   std::strncpy(info.sHost, host.c_str(), sizeof info.sHost - 1);
   info.iPort = port;
   std::strncpy(info.sWtfs, wtfs.c_str(), sizeof info.sWtfs - 1);
-  return reinterpret_cast<AddConnectFn>(Export("AddConnect"))(info);
+  return Need(Exports().AddConnect, "AddConnect")(info);
 }
 
 int FrontMachine::TestConnect(int connNo) {
-  return reinterpret_cast<ConnFn>(Export("TestConnect"))(connNo);
+  return Need(Exports().TestConnect, "TestConnect")(connNo);
 }
 int FrontMachine::DelConnect(int connNo) {
-  return reinterpret_cast<ConnFn>(Export("DelConnect"))(connNo);
+  return Need(Exports().DelConnect, "DelConnect")(connNo);
 }
 
 Answer FrontMachine::UniEntry(int func, int connNo, const Fields& fields, int32_t bufferSize) {
@@ -104,7 +88,7 @@ Answer FrontMachine::UniEntry(int func, int connNo, const Fields& fields, int32_
 
 Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize,
                                  bool nullBuffer) {
-  auto fn = reinterpret_cast<UniEntryFn>(Export("UniEntry"));
+  UniEntryFn fn = Need(Exports().UniEntry, "UniEntry");
   char* buf =
       nullBuffer ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(bufferSize)));
   char* given = buf;
@@ -170,8 +154,8 @@ std::string FrontMachine::LogText(int waitMs) {
   if (!fs::exists(root, ec)) return all;
   for (auto it = fs::recursive_directory_iterator(root, ec);
        it != fs::recursive_directory_iterator(); ++it)
-    if (it->is_regular_file(ec)) all += ReadTextFile(it->path().string());
+    if (it->is_regular_file(ec)) all += ReadFileBytes(it->path().string());
   return all;
 }
 
-}  // namespace zelk::testing
+}  // namespace zelk::testkit
