@@ -57,7 +57,7 @@ int TestConnect(Gateway& g, int connNo) {
   g.api.Fix_CreateReq(session, 601012);
   if (g.api.Fix_Run(session)) {
     const int32_t code = g.api.Fix_GetCode(session);
-    if (g.WakeReplyThread) g.WakeReplyThread();
+    if (g.wakeReplyThread) g.wakeReplyThread();
     WriteLog("测试连接成功!" + std::to_string(code));
     return 0;
   }

@@ -19,7 +19,7 @@ struct Gateway {
   TConnectList ConnectList;
   AccountTable slAccoToKhh;
   // Wakes the asynchronous reply thread once it exists; empty until then.
-  std::function<void()> WakeReplyThread;
+  std::function<void()> wakeReplyThread;
 };
 
 // Releases a gateway session however the scope ends.

@@ -15,6 +15,7 @@
 
 #include "common/date_time.h"
 #include "log/log_test_util.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 
 namespace zelk {
@@ -267,30 +268,33 @@ TEST_F(WriteLogFixture, WritesEverythingQueuedBeforeStopAndDropsLaterEntries) {
   }
 }
 
-// Counts the writer's attempts to open each path; fails the paths it is told to.
-struct CountingOpener {
-  std::mutex Lock;
-  std::map<std::string, int> Tries;  // guarded by Lock
-  std::string FailPath;              // guarded by Lock
+// Counts the writer's attempts to open each path; fails the path it is told to.
+class CountingOpener {
+ public:
+  explicit CountingOpener(std::string failPath = "") : failPath_(std::move(failPath)) {}
 
   std::function<std::FILE*(const std::string&)> Hook() {
     return [this](const std::string& path) -> std::FILE* {
-      std::lock_guard<std::mutex> g(Lock);
-      ++Tries[path];
-      if (!FailPath.empty() && path == FailPath) return nullptr;
+      platform::MutexLock g(&lock_);
+      ++tries_[path];
+      if (!failPath_.empty() && path == failPath_) return nullptr;
       return platform::OpenAppendShared(path);
     };
   }
   int TriesOf(const std::string& path) {
-    std::lock_guard<std::mutex> g(Lock);
-    auto it = Tries.find(path);
-    return it == Tries.end() ? 0 : it->second;
+    platform::MutexLock g(&lock_);
+    auto it = tries_.find(path);
+    return it == tries_.end() ? 0 : it->second;
   }
+
+ private:
+  const std::string failPath_;
+  platform::Mutex lock_;
+  std::map<std::string, int> tries_ GUARDED_BY(lock_);
 };
 
 TEST_F(WriteLogFixture, DropsEntryAfterTwentyTriesAndLogsWhy) {
-  CountingOpener opener;
-  opener.FailPath = MainFile();
+  CountingOpener opener(MainFile());
   WriteLogOptions o = Clock.Options(Dir.Path());
   o.openFile = opener.Hook();
   TKwWriteLog log("app_", Dir.Path() + "frontlogs", 100, o);

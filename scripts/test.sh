@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test: native, AddressSanitizer + UBSan, ThreadSanitizer,
-# the Windows DLL under wine, and a short bounded run of each fuzz target.
+# the Windows DLL under wine, and a short bounded run of each fuzz target; builds the tree with
+# clang's thread-safety analysis (its tests need GBK literals, which clang cannot make, so
+# they are built, not run).
 #   scripts/test.sh                 everything
-#   scripts/test.sh linux windows   only these presets (linux linux-asan linux-tsan windows fuzz)
+#   scripts/test.sh linux windows   only these presets
+#                                   (linux linux-asan linux-tsan clang-thread-safety fuzz windows)
 set -euo pipefail
 ZELK_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ZELK_ROOT"
@@ -10,7 +13,7 @@ cd "$ZELK_ROOT"
 . "$ZELK_ROOT/scripts/wine-env.sh"
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(linux linux-asan linux-tsan fuzz windows)
+[ ${#presets[@]} -eq 0 ] && presets=(linux linux-asan linux-tsan clang-thread-safety fuzz windows)
 jobs="$(nproc)"
 status=0
 
@@ -66,6 +69,10 @@ run_preset() {
   echo "==== $p ===="
   cmake --preset "$p" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1
+  if [ "$p" = clang-thread-safety ]; then
+    echo "clang-thread-safety: built clean with -Wthread-safety -Werror=thread-safety"
+    return 0
+  fi
   if [ "$p" = fuzz ]; then
     run_fuzz
     return
