@@ -1,5 +1,5 @@
 // The settings of zelkasyn.ini, every key with its default: the record the gateway and the
-// log read. The host loads it once at start-up (host/settings.h); read-only afterwards.
+// log read. The host loads it once at start-up (host/settings_file.h); read-only afterwards.
 // Thread-safety: immutable once loaded; read from any thread.
 #pragma once
 

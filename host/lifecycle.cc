@@ -8,7 +8,7 @@
 #include "common/inter_public.h"
 #include "gateway/fix_api.h"
 #include "host/library_context.h"
-#include "host/settings.h"
+#include "host/settings_file.h"
 #include "log/cipher.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"

@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "common/date_time.h"
-#include "log/log_test_util.h"
 #include "platform/mutex.h"
 #include "platform/platform.h"
+#include "testing/polling.h"
 
 namespace zelk {
 namespace {
 
-using log_test::CountOf;
-using log_test::FileHolds;
-using log_test::WaitUntil;
+using testkit::CountOf;
+using testkit::FileHolds;
 using testkit::ReadFileBytes;
 using testkit::ScratchFolder;
+using testkit::WaitUntil;
 using testkit::WriteFileBytes;
 
 constexpr char kSep = platform::kPathSep;

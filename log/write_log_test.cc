@@ -12,13 +12,13 @@
 
 #include "common/date_time.h"
 #include "log/kw_write_log.h"
-#include "log/log_test_util.h"
 #include "platform/platform.h"
+#include "testing/polling.h"
 
 namespace zelk {
 namespace {
 
-using log_test::CountOf;
+using testkit::CountOf;
 using testkit::ReadFileBytes;
 using testkit::ScratchFolder;
 

@@ -1,4 +1,5 @@
-// Helpers for the log tests: polling until the writer has written, and what files hold.
+// Waiting in tests for a background writer: polling until a condition holds, and what a
+// file or a text holds.
 // Thread-safety: none needed; used on the test's own thread.
 #pragma once
 
@@ -9,7 +10,7 @@
 
 #include "testing/files.h"
 
-namespace zelk::log_test {
+namespace zelk::testkit {
 
 // Polls until done() holds or 10 s have passed; the writer flushes within ~100 ms.
 inline bool WaitUntil(const std::function<bool()>& done) {
@@ -22,13 +23,14 @@ inline bool WaitUntil(const std::function<bool()>& done) {
 }
 
 inline bool FileHolds(const std::string& path, const std::string& piece) {
-  return testkit::ReadFileBytes(path).find(piece) != std::string::npos;
+  return ReadFileBytes(path).find(piece) != std::string::npos;
 }
 
+// Occurrences of piece in text, overlapping ones too.
 inline size_t CountOf(const std::string& text, const std::string& piece) {
   size_t n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
 }
 
-}  // namespace zelk::log_test
+}  // namespace zelk::testkit

@@ -1,4 +1,4 @@
-#include "host/settings.h"
+#include "host/settings_file.h"
 
 #include "common/error.h"
 #include "common/ini_file.h"
