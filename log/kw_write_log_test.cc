@@ -332,20 +332,22 @@ TEST_F(WriteLogFixture, UnwritableRootKeepsCyclingAndStopStillReturns) {
 }
 
 // What the writer tells the operator outside the log.
-struct OperatorChannel {
-  std::mutex Lock;
-  std::vector<std::string> Lines;  // guarded by Lock
-
+class OperatorChannel {
+ public:
   std::function<void(const std::string&)> Hook() {
     return [this](const std::string& line) {
-      std::lock_guard<std::mutex> g(Lock);
-      Lines.push_back(line);
+      platform::MutexLock g(&lock_);
+      lines_.push_back(line);
     };
   }
   std::vector<std::string> Seen() {
-    std::lock_guard<std::mutex> g(Lock);
-    return Lines;
+    platform::MutexLock g(&lock_);
+    return lines_;
   }
+
+ private:
+  platform::Mutex lock_;
+  std::vector<std::string> lines_ GUARDED_BY(lock_);
 };
 
 enum class Outage { kFileForFolder, kWritesRefused, kDiskFull };
@@ -364,10 +366,10 @@ TEST_F(WriteLogFixture, TellsTheOperatorOnceAndLogsTheEntriesLostAfterRecovery) 
   for (const OutageCase& c : cases) {
     std::error_code ec;
     if (c.kind == Outage::kDiskFull && !std::filesystem::exists("/dev/full", ec)) continue;
-    ScratchDir dir("outage");
+    ScratchFolder dir("outage");
     const std::string root = dir.Path() + "frontlogs";
     const std::string main = root + kSep + "20240131app_.log";
-    if (c.kind == Outage::kFileForFolder) WriteWhole(root, "x");
+    if (c.kind == Outage::kFileForFolder) WriteFileBytes(root, "x");
     std::atomic<bool> broken{true};
     OperatorChannel op;
     WriteLogOptions o = Clock.Options(dir.Path());
@@ -390,7 +392,7 @@ TEST_F(WriteLogFixture, TellsTheOperatorOnceAndLogsTheEntriesLostAfterRecovery) 
     log.AddLog("later", "", 0);
     log.Stop();
 
-    EXPECT_EQ(ReadWhole(main),
+    EXPECT_EQ(ReadFileBytes(main),
               "09:05:03.007-->after\r\n"
               "09:05:03.007-->WriteLog恢复(" +
                   root + kSep +
@@ -430,9 +432,9 @@ TEST_F(WriteLogFixture, ALaterOutageIsToldAgainAtMostOnceAMinute) {
   }
   log.Stop();
   for (const char* day : {"20240201", "20240202", "20240203"})
-    EXPECT_EQ(ReadWhole(MainFile(day)), "09:05:03.007-->back " + std::to_string(day[7] - '1') +
-                                            "\r\n09:05:03.007-->WriteLog恢复(" + LogRoot() +
-                                            ")app_:写日志失败期间丢失1条日志\r\n")
+    EXPECT_EQ(ReadFileBytes(MainFile(day)), "09:05:03.007-->back " + std::to_string(day[7] - '1') +
+                                                "\r\n09:05:03.007-->WriteLog恢复(" + LogRoot() +
+                                                ")app_:写日志失败期间丢失1条日志\r\n")
         << day;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/return_answer.h"
 #include "pack/pack.h"
+#include "pack/return_answer.h"
 #include "pack/unpack.h"
 #include "sim/r9sdk/message_builder.h"
 
