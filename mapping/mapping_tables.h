@@ -87,8 +87,8 @@ struct MappingCaches {
 };
 
 // For the start-up log: the mapping file's path and, in parentheses, the entries each table
-// read at start-up got, "未找到" for a missing file or "为空" when no table got any.
-// Requires: no loading or request runs meanwhile (start-up).
+// read at start-up got, "未找到" for a missing file or "为空" when no table got any. Any
+// thread may ask once LoadMappingFile has run: the tables do not change after it.
 std::string MappingFileSummary(const MappingTables& t);
 
 // The tables of the loaded library; nullptr before start-up and after shutdown.
