@@ -9,8 +9,8 @@
 #include "common/ini_file.h"
 #include "common/number_text.h"
 #include "fuzz/text_input.h"
+#include "gateway/settings.h"
 #include "gateway/station_info.h"
-#include "host/settings.h"
 
 namespace {
 

@@ -29,24 +29,17 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_text.h"
 #include "common/error.h"
 #include "common/ini_file.h"  // IniEntry
 #include "fuzz/text_input.h"
 #include "gateway/connect_info.h"
 #include "host/library_context.h"
-#include "host/library_main.h"
+#include "include/i_zelk_asyn.h"  // the exports, as a host declares them
 #include "log/write_log.h"
 #include "pack/unpack.h"
+#include "platform/library_hooks.h"
 #include "platform/platform.h"
-
-// The exports, as a host declares them.
-extern "C" {
-int AddConnect(zelk::TConnectInfo Info);
-int TestConnect(int ConnNo);
-int DelConnect(int ConnNo);
-int UniEntry(int FrontFuncNo, int ConnNo, void* Data, int DataLen, char** AnsBuf, int* AnsSize,
-             int* AnsLen, int);
-}
 
 namespace {
 
@@ -62,10 +55,6 @@ bool g_reconnect = true;
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 // A decimal number cut to int's range; def when the text is none.
@@ -245,7 +234,7 @@ void CallOther(const std::vector<std::string>& words) {
   }
 }
 
-void Shutdown() { host::OnUnload(false); }
+void Shutdown() { platform::OnLibraryUnload(false); }
 
 }  // namespace
 
@@ -258,7 +247,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   g_trace = std::getenv("ZELK_FUZZ_TRACE") != nullptr;
   platform::SetModuleHandle(&g_anchor);
-  if (!host::OnLoad()) std::abort();
+  if (!platform::OnLibraryLoad()) std::abort();
   // Log texts are dropped (masking still runs): files written at the fuzzer's pace would
   // fill the disk.
   InstallLogWriter(nullptr);

@@ -29,8 +29,8 @@ class UniEntryBuffers : public ::testing::Test {
   // The request is parsed in place, so every call gets a fresh copy.
   int Call(char** buf, int32_t* size, int32_t* len) {
     std::string data = request;
-    return UniEntry(g, t, caches, so, 301, conn, &data[0], static_cast<int32_t>(data.size()), buf, size,
-                    len);
+    return UniEntry(g, t, caches, so, 301, conn, &data[0], static_cast<int32_t>(data.size()), buf,
+                    size, len);
   }
 
   Gateway g;
