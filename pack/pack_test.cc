@@ -160,7 +160,7 @@ TEST(TPack, AttachRefusesANullBufferWithRoomAndDropsThePreviousOne) {
   EXPECT_EQ(pack.Capacity(), 0);
   pack.Section(0).BeginData(1, 0);  // into a new buffer, not into before
   EXPECT_NE(pack.Buffer(), before);
-  EXPECT_EQ(Written(pack), Bytes("    1|         0|"));
+  EXPECT_EQ(Written(pack), Separated("    1|         0|"));
   std::free(pack.Buffer());
 }
 
