@@ -35,10 +35,10 @@
 #include "fuzz/text_input.h"
 #include "gateway/connect_info.h"
 #include "host/library_context.h"
+#include "host/library_services.h"
 #include "include/i_zelk_asyn.h"  // the exports, as a host declares them
 #include "log/write_log.h"
 #include "pack/unpack.h"
-#include "platform/library_hooks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -234,7 +234,7 @@ void CallOther(const std::vector<std::string>& words) {
   }
 }
 
-void Shutdown() { platform::OnLibraryUnload(false); }
+void Shutdown() { host::StopLibrary(false); }
 
 }  // namespace
 
@@ -247,7 +247,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   g_trace = std::getenv("ZELK_FUZZ_TRACE") != nullptr;
   platform::SetModuleHandle(&g_anchor);
-  if (!platform::OnLibraryLoad()) std::abort();
+  if (!host::StartLibrary(host::Services{ImportedMessageLibrary(), &SystemClock()})) std::abort();
   // Log texts are dropped (masking still runs): files written at the fuzzer's pace would
   // fill the disk.
   InstallLogWriter(nullptr);

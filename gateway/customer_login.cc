@@ -36,16 +36,14 @@ bool RequestPassword(TUnpack& request, std::string& password) {
   }
 }
 
-// A cached token serves the request unless the request brings another password than the
-// one that obtained it; a failure marker never serves.
+}  // namespace
+
 bool TokenServes(const TokenCache::Entry& e, TUnpack& request) {
   if (e.failureMarker || Trim(e.value).empty()) return false;
   std::string password;
   if (!e.hasPasswordHash || !RequestPassword(request, password)) return true;
   return PasswordHash(password) == e.passwordHash;
 }
-
-}  // namespace
 
 bool GetSafeSession(Gateway& g, uint32_t connHandle, uint32_t& session, std::string& errInfo) {
   errInfo.clear();

@@ -14,6 +14,10 @@
 
 namespace zelk {
 
+// A cached token serves the request unless the request brings another password than the
+// one that obtained it; a failure marker never serves.
+bool TokenServes(const TokenCache::Entry& cached, TUnpack& request);
+
 bool GetSafeSession(Gateway& g, uint32_t connHandle, uint32_t& session, std::string& errInfo);
 
 // True for a margin-trading request: the front functions of that business, or the request

@@ -96,11 +96,13 @@ void TokenCache::SetToken(const std::string& account, const std::string& token,
     lines_.push_back(Line{account, e});
 }
 
-void TokenCache::SetFailureMarker(const std::string& account, const std::string& marker) {
+void TokenCache::SetFailureMarker(const std::string& account, const std::string& marker,
+                                  double failedAt) {
   platform::MutexLock g(&mu_);
   Entry e;
   e.value = marker;
   e.failureMarker = true;
+  e.failedAt = failedAt;
   int i = Find(account);
   if (i >= 0)
     lines_[static_cast<size_t>(i)].entry = e;

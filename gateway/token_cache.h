@@ -21,6 +21,7 @@ class TokenCache {
   struct Entry {
     std::string value;           // the token, or the failure marker
     bool failureMarker = false;  // a failed login's "account|hh:nn:ss", not a token
+    double failedAt = 0;         // a failure marker's date-time, so its age spans midnight
     bool hasPasswordHash = false;
     uint64_t passwordHash = 0;
   };
@@ -29,7 +30,8 @@ class TokenCache {
   // An empty token removes the entry.
   void SetToken(const std::string& account, const std::string& token, const std::string* password)
       EXCLUDES(mu_);
-  void SetFailureMarker(const std::string& account, const std::string& marker) EXCLUDES(mu_);
+  void SetFailureMarker(const std::string& account, const std::string& marker, double failedAt)
+      EXCLUDES(mu_);
   void Remove(const std::string& account) EXCLUDES(mu_);
   void Clear() EXCLUDES(mu_);
   int Count() const EXCLUDES(mu_);

@@ -21,10 +21,11 @@ TEST(TokenCache, AccountsMatchIgnoringCaseAndAnEmptyTokenRemoves) {
 
 TEST(TokenCache, FailureMarkerIsKeptApartFromTokens) {
   TokenCache c;
-  c.SetFailureMarker("a1", "a1|09:30:00");
+  c.SetFailureMarker("a1", "a1|09:30:00", 45000.5);
   TokenCache::Entry e;
   ASSERT_TRUE(c.Get("a1", e));
   EXPECT_TRUE(e.failureMarker);
+  EXPECT_EQ(e.failedAt, 45000.5);
   c.SetToken("a1", "T", nullptr);
   ASSERT_TRUE(c.Get("a1", e));
   EXPECT_FALSE(e.failureMarker);

@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "async/async_context.h"
+#include "async/async_records.h"
+#include "async/clock.h"
 #include "gateway/gateway.h"
+#include "host/library_services.h"
 #include "log/kw_write_log.h"
 #include "mapping/mapping_tables.h"
 #include "platform/platform.h"
@@ -17,6 +21,9 @@
 namespace zelk {
 
 struct LibraryContext {
+  // What the shared library hands its start-up: the imported message library, the clock.
+  host::Services services;
+
   // Gateway binding: the library's own path and folders, the client library and its entry
   // points (gateway.api).
   std::string ModulePath;
@@ -27,7 +34,8 @@ struct LibraryContext {
   // module.
   Gateway gateway;
 
-  // Message number sequence: the counter and its lock come with the asynchronous path.
+  // Message number sequence.
+  std::unique_ptr<MsgIdSequence> msgIds;
 
   // Mapping configuration: the synchronous path's packs, readers and work buffer, the
   // tables and their caches.
@@ -36,12 +44,15 @@ struct LibraryContext {
   std::unique_ptr<MappingCaches> mappingCaches;
 
   // Asynchronous path: the host message library's message object, FrontAnwserQueue and
-  // AsynMsgList come with it.
+  // AsynMsgList.
+  std::unique_ptr<AsyncPath> asyncPath;
 
   // Execution module: the log writer and the mapping file's version; ReqFixSessList,
-  // MultiFunctionReuestLst and the reply thread come with the asynchronous path.
+  // MultiFunctionReuestLst and the reply thread (declared last: they borrow everything above
+  // and go first).
   std::unique_ptr<TKwWriteLog> log;
   std::string mappingVersion;
+  std::unique_ptr<AsyncExecution> asyncExec;
 };
 
 // The loaded library's objects; raises the start-up failure's message when start-up

@@ -12,7 +12,6 @@
 #include "log/cipher.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
-#include "platform/library_hooks.h"
 #include "platform/thread.h"
 
 namespace zelk {
@@ -64,9 +63,9 @@ void StartGatewayBinding(LibraryContext& c) {
 // No gateway operation runs at shutdown: connections still open stay as they are.
 void StopGatewayBinding(LibraryContext& c) { c.gatewayLibrary.Close(); }
 
-// Message number sequence: its lock arrives with the asynchronous path.
-void StartMessageNumbers(LibraryContext&) {}
-void StopMessageNumbers(LibraryContext&) {}
+// Message number sequence: the counter and its lock.
+void StartMessageNumbers(LibraryContext& c) { c.msgIds = std::make_unique<MsgIdSequence>(); }
+void StopMessageNumbers(LibraryContext& c) { c.msgIds.reset(); }
 
 // Mapping configuration: the synchronous path's objects, the tables and caches, and the
 // mapping file read into the tables.
@@ -88,9 +87,11 @@ void StopMapping(LibraryContext& c) {
 }
 
 // Asynchronous path: the host message library's message object, FrontAnwserQueue and
-// AsynMsgList arrive with it.
-void StartAsynchronous(LibraryContext&) {}
-void StopAsynchronous(LibraryContext&) {}
+// AsynMsgList; its stop releases the requests still pending and the message object.
+void StartAsynchronous(LibraryContext& c) {
+  c.asyncPath = std::make_unique<AsyncPath>(c.services.messages);
+}
+void StopAsynchronous(LibraryContext& c) { c.asyncPath.reset(); }
 
 // Execution module: ConnectLock (part of ConnectList), the log writer, slAccoToKhh (part of
 // the gateway), the settings, ConnectList, then the asynchronous path's ReqFixSessList,
@@ -103,6 +104,11 @@ void StartExecution(LibraryContext& c) {
   c.mappingVersion = MappingFileVersion(*c.mapping, *c.mappingCaches);
   SetLibraryLogLevel(c.gateway.settings.logLevel);
   SetCipherKey(c.gateway.settings.cipherKey);
+  c.asyncExec = std::make_unique<AsyncExecution>(c.gateway, *c.mapping, *c.mappingCaches,
+                                                 *c.services.clock, *c.msgIds, *c.asyncPath);
+  AsyncExecution* exec = c.asyncExec.get();
+  c.gateway.wakeReplyThread = [exec] { exec->Context().wakeReplyThread(); };
+  c.asyncExec->StartReplyThread();
   WriteLog("当前目录：" + platform::CurrentDir() + "接口" + c.ModulePath + " 版本：" +
            GetFileVersionText(c.ModulePath) + ",kwfront:" + c.mappingVersion);
   const std::string& settingsPath = c.gateway.settings.path;
@@ -110,10 +116,12 @@ void StartExecution(LibraryContext& c) {
            (platform::FileExists(settingsPath) ? "" : "(未找到)"));
 }
 
-// The reply thread and the asynchronous registries stop here first once they exist. The
-// connection records and slAccoToKhh go with the context; the log writer goes last, once its
-// queue is written.
+// The reply thread stops first (it reads the registries and calls the gateway), releasing
+// the counter requests still pending with their sessions. The connection records and
+// slAccoToKhh go with the context; the log writer goes last, once its queue is written.
 void StopExecution(LibraryContext& c) {
+  c.gateway.wakeReplyThread = nullptr;
+  c.asyncExec.reset();
   c.gateway.settings = Settings();
   InstallLogWriter(nullptr);
   if (c.log) c.log->Stop();
@@ -139,10 +147,11 @@ void StopModules(LibraryContext& c) {
 
 }  // namespace
 
-namespace platform {
+namespace host {
 
-bool OnLibraryLoad() {
+bool StartLibrary(const Services& services) {
   auto context = std::make_unique<LibraryContext>();
+  context->services = services;
   try {
     for (const Module& m : kModules) m.start(*context);
   } catch (const std::exception& e) {
@@ -155,7 +164,7 @@ bool OnLibraryLoad() {
   return true;
 }
 
-void OnLibraryUnload(bool processExit) {
+void StopLibrary(bool processExit) {
   std::unique_ptr<std::string> error(g_startupError);
   g_startupError = nullptr;
   std::unique_ptr<LibraryContext> c(g_library);
@@ -171,5 +180,5 @@ void OnLibraryUnload(bool processExit) {
   StopModules(*c);
 }
 
-}  // namespace platform
+}  // namespace host
 }  // namespace zelk

@@ -62,6 +62,12 @@ class CondVar {
     held.release();  // still locked: the caller's MutexLock unlocks it
     return signalled || Clock::now() < deadline;
   }
+  // Releases mu while waiting for a signal, with no time limit, and holds it again on return.
+  void Wait(Mutex* mu) REQUIRES(mu) {
+    std::unique_lock<std::mutex> held(mu->mu_, std::adopt_lock);
+    cv_.wait(held);
+    held.release();
+  }
   void Signal() { cv_.notify_one(); }
   void SignalAll() { cv_.notify_all(); }
 

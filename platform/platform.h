@@ -69,6 +69,9 @@ class DynLib {
   mutable std::string error_;
 };
 
+// Threads of this process, for tests of what a library leaves running after its unload.
+int ThreadCount();
+
 // Milliseconds since system start; wraps around like the Windows tick count.
 uint32_t TickCountMs();
 // Local date-time as days since 1899-12-30 with the time of day as fraction.

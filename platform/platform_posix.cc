@@ -1,4 +1,5 @@
 // Linux side of the platform layer.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -90,6 +91,16 @@ void* DynLib::Symbol(const char* name) const {
 void DynLib::Close() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;
+}
+
+int ThreadCount() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  int n = 0;
+  while (const dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') ++n;
+  closedir(dir);
+  return n;
 }
 
 uint32_t TickCountMs() {

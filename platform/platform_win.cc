@@ -3,6 +3,8 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <memory>
@@ -85,6 +87,19 @@ void* DynLib::Symbol(const char* name) const {
 void DynLib::Close() {
   if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
   handle_ = nullptr;
+}
+
+int ThreadCount() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  const DWORD self = GetCurrentProcessId();
+  int n = 0;
+  THREADENTRY32 e;
+  e.dwSize = sizeof e;
+  for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e))
+    if (e.th32OwnerProcessID == self) ++n;
+  CloseHandle(snap);
+  return n;
 }
 
 uint32_t TickCountMs() { return GetTickCount(); }

@@ -113,6 +113,12 @@ bool WorkerThread::WaitForWake(uint32_t ms) {
   return got;
 }
 
+void WorkerThread::WaitForWake() {
+  MutexLock g(&mu_);
+  while (!woken_ && !StopRequested()) cv_.Wait(&mu_);
+  woken_ = false;
+}
+
 bool WorkerThread::Stop(uint32_t timeoutMs) {
   if (!started_) return true;
   {

@@ -33,6 +33,8 @@ class WorkerThread {
   void Wake() EXCLUDES(mu_);
   // Returns true when woken or asked to stop, false when ms passed.
   bool WaitForWake(uint32_t ms) EXCLUDES(mu_);
+  // Returns only when woken or asked to stop.
+  void WaitForWake() EXCLUDES(mu_);
   bool StopRequested() const { return stop_.load(std::memory_order_acquire); }
   // Asks the body to return, wakes it and waits up to timeoutMs. False on time-out
   // (the thread is then left running and detached).

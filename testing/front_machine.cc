@@ -27,7 +27,36 @@ Fn Need(Fn fn, const char* name) {
   return fn;
 }
 
+void ParseInto(const std::string& bytes, std::vector<std::string>& columns,
+               std::vector<std::vector<std::string>>& rows) {
+  if (bytes.empty()) return;
+  TUnpack u(true);
+  u.Open(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TUnpackSection& s = u.Section(0);
+  for (int c = 0; c < s.Cols(); ++c) columns.push_back(s.Name(c).AsString());
+  for (s.First(); !s.Eof(); s.Next()) {
+    std::vector<std::string> row;
+    for (const std::string& c : columns) row.push_back(s.FindField(c).AsString());
+    rows.push_back(row);
+    if (static_cast<int>(rows.size()) >= s.Rows()) break;
+  }
+}
+
+// One of the test build's own exports.
+template <typename Fn>
+Fn TestHook(const HostLibrary& lib, const char* name) {
+  void* p = lib.Symbol(name);
+  if (!p) throw std::runtime_error(std::string("export missing: ") + name);
+  return reinterpret_cast<Fn>(p);
+}
+
 }  // namespace
+
+std::string Delivery::Value(int row, const std::string& column) const {
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (columns[c] == column) return rows.at(static_cast<size_t>(row)).at(c);
+  throw std::runtime_error("no column " + column);
+}
 
 std::string Answer::Value(int row, const std::string& column) const {
   for (size_t c = 0; c < columns.size(); ++c)
@@ -106,19 +135,60 @@ Answer FrontMachine::UniEntryRaw(int func, int connNo, std::string request, int3
   a.capacity = size;
   a.moved = buf != given;
   std::free(buf);
-  if (!a.bytes.empty()) {
-    TUnpack u(true);
-    u.Open(a.bytes.data(), static_cast<int32_t>(a.bytes.size()));
-    TUnpackSection& s = u.Section(0);
-    for (int c = 0; c < s.Cols(); ++c) a.columns.push_back(s.Name(c).AsString());
-    for (s.First(); !s.Eof(); s.Next()) {
-      std::vector<std::string> row;
-      for (const std::string& c : a.columns) row.push_back(s.FindField(c).AsString());
-      a.rows.push_back(row);
-      if (static_cast<int>(a.rows.size()) >= s.Rows()) break;
-    }
-  }
+  ParseInto(a.bytes, a.columns, a.rows);
   return a;
+}
+
+int FrontMachine::UnAsynEntryEx(int connNo, int func, std::string& message, std::string* errBuf) {
+  UnAsynEntryExFn fn = Need(Exports().UnAsynEntryEx, "UnAsynEntryEx");
+  std::string text(256, '\0');
+  char* buf = &text[0];
+  int result = 0;
+  try {
+    result = fn(connNo, func, message.empty() ? nullptr : &message[0],
+                static_cast<int>(message.size()), &buf, 0, 0);
+  } catch (const std::exception& e) {
+    if (errBuf) *errBuf = text.c_str();
+    throw std::runtime_error(e.what());
+  }
+  if (errBuf) *errBuf = text.c_str();
+  return result;
+}
+
+Delivery FrontMachine::ExecThreadFuncEx(int bufferSize) {
+  ExecThreadFuncExFn fn = Need(Exports().ExecThreadFuncEx, "ExecThreadFuncEx");
+  Delivery d;
+  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(bufferSize)));
+  int size = bufferSize;
+  try {
+    d.result = fn(0, &d.reqData, &buf, &d.reqDataLen, &d.errNo, &size, &d.pendingCount);
+  } catch (const std::exception& e) {
+    std::free(buf);
+    throw std::runtime_error(e.what());
+  }
+  if (d.result == 0) d.answer.assign(buf, static_cast<size_t>(size));
+  std::free(buf);
+  ParseInto(d.answer, d.columns, d.rows);
+  return d;
+}
+
+void FrontMachine::SetClock(double dateTime) {
+  TestHook<void (*)(double)>(lib_, "ZelkTest_SetClock")(dateTime);
+}
+void FrontMachine::AdvanceClock(double seconds) {
+  TestHook<void (*)(double)>(lib_, "ZelkTest_AdvanceClock")(seconds);
+}
+void FrontMachine::SetLastMsgID(unsigned last) {
+  TestHook<void (*)(unsigned)>(lib_, "ZelkTest_SetLastMsgID")(last);
+}
+
+void FrontMachine::SimManualClock(bool manual) {
+  auto fn = reinterpret_cast<int (*)(int)>(sim_.Symbol("FixSim_SetManualClock"));
+  if (fn) fn(manual ? 1 : 0);
+}
+void FrontMachine::SimAdvance(int ms) {
+  auto fn = reinterpret_cast<int (*)(int)>(sim_.Symbol("FixSim_AdvanceClock"));
+  if (fn) fn(ms);
 }
 
 std::string FrontMachine::Journal() {

@@ -16,6 +16,19 @@
 
 namespace zelk::testkit {
 
+// What one ExecThreadFuncEx call handed back.
+struct Delivery {
+  int result = -1;
+  void* reqData = nullptr;
+  int reqDataLen = -1;
+  int errNo = 12345;      // as the host set it before the call
+  int pendingCount = -1;  // as the host set it before the call
+  std::string answer;     // AnsSize bytes of the buffer when result is 0
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;
+  std::string Value(int row, const std::string& column) const;
+};
+
 struct Answer {
   int result = 0;
   std::string bytes;                           // the answer pack as returned
@@ -40,6 +53,8 @@ class FrontMachine {
   bool Load();                               // false when the platform refuses the library
   bool LoadFrom(const std::string& folder);  // the library (and stand-in) of another folder
   void Unload();
+  // Unloads the library but keeps the counter stand-in loaded, to read what it was left with.
+  void UnloadLibrary() { lib_.Close(); }
   // The loaded library's exports (null where it has none).
   const LibraryExports& Exports() const { return lib_.Exports(); }
 
@@ -54,11 +69,25 @@ class FrontMachine {
   Answer UniEntryRaw(int func, int connNo, std::string request, int32_t bufferSize = 4096,
                      bool nullBuffer = false);
 
+  // Submits message (which must stay in place until its answer comes: its address is the
+  // request's identity); errBuf receives the error text. Raises what the library raised.
+  int UnAsynEntryEx(int connNo, int func, std::string& message, std::string* errBuf = nullptr);
+  // One call of ExecThreadFuncEx with a buffer of bufferSize bytes.
+  Delivery ExecThreadFuncEx(int bufferSize = 4096);
+
+  // The test build's controls of the asynchronous path's clock and message numbers.
+  void SetClock(double dateTime);
+  void AdvanceClock(double seconds);
+  void SetLastMsgID(unsigned last);
+
   // The counter stand-in's test controls.
   std::string Journal();
   void ClearJournal();
   int OpenSessions();
   int CallCount(const std::string& fixFunction);
+  // The counter's clock stands still until SimAdvance moves it (ms), or runs again.
+  void SimManualClock(bool manual);
+  void SimAdvance(int ms);
 
   // Every log file text under the folder's frontlogs, after the writer had time to write.
   std::string LogText(int waitMs = 400);

@@ -54,6 +54,8 @@ class HostLibrary {
   std::string Load(const std::string& path, std::initializer_list<const char*> required = {});
   const LibraryExports& Exports() const { return exports_; }
   bool IsLoaded() const { return lib_.IsOpen(); }
+  // An export the public header does not name (a test build's own); null when absent.
+  void* Symbol(const char* name) const { return lib_.Symbol(name); }
   void Close();
   // Leaves the library loaded for good, as a front machine does: its background threads
   // run until the process ends.

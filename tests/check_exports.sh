@@ -2,7 +2,8 @@
 # Holds the public header, the .def file and the built library's export table against each
 # other: the header's exports and ordinals are the .def's (a line "; not defined yet: "
 # names one the library does not define yet); the library exports every other .def name (on
-# Windows at its ordinal) and none of the undefined ones.
+# Windows at its ordinal) and none of the undefined ones; and the library imports the host
+# message library by name (Windows r9sdk.dll; Linux DT_NEEDED libr9sdk.so, RUNPATH $ORIGIN).
 #   check_exports.sh windows|linux LIBRARY HEADER DEF
 set -eu
 target=$1
@@ -49,10 +50,20 @@ if [ "$target" = windows ]; then
           while IFS=: read -r n i; do echo "$n:$((i + base))"; done)
   exported() { printf '%s\n' "$table" | grep -q "^$1:"; }
   at_ordinal() { printf '%s\n' "$table" | grep -qx "$1"; }
+  if ! printf '%s\n' "$dump" | grep -q "DLL Name: r9sdk.dll"; then
+    echo "no import of r9sdk.dll"; fail=1
+  fi
 else
   table=$(nm -D --defined-only "$lib")
   exported() { printf '%s\n' "$table" | grep -Eq " T $1\$"; }
   at_ordinal() { exported "${1%%:*}"; }
+  dynamic=$(readelf -d "$lib")
+  if ! printf '%s\n' "$dynamic" | grep -q "(NEEDED).*\[libr9sdk.so\]"; then
+    echo "no DT_NEEDED libr9sdk.so"; fail=1
+  fi
+  if ! printf '%s\n' "$dynamic" | grep -q "(RUNPATH).*\[\$ORIGIN\]"; then
+    echo "no RUNPATH \$ORIGIN"; fail=1
+  fi
 fi
 for pair in $defined; do
   if ! at_ordinal "$pair"; then

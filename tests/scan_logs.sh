@@ -2,6 +2,8 @@
 # Scans every log file the test suite left under the build tree for the passwords of the
 # scenarios (six characters or more, so ordinary texts cannot match by chance), the
 # connection password the tests set, and the stand-in's tokens ("TK-"). Logs show "***".
+# A password of digits only counts where no digit stands beside it: logs hold long numbers
+# (addresses among them) that may contain it by chance.
 set -eu
 build=$1
 src=$2
@@ -18,7 +20,13 @@ found=0
 for f in $logs; do
   printf '%s\n' "$secrets" | while IFS= read -r s; do
     [ -n "$s" ] || continue
-    if grep -Fq -- "$s" "$f"; then echo "$f holds a secret (${s%"${s#??}"}...)"; exit 1; fi
+    if case $s in
+      *[!0-9]*) grep -Fq -- "$s" "$f" ;;
+      *) grep -Eq -- "(^|[^0-9])$s([^0-9]|\$)" "$f" ;;
+    esac; then
+      echo "$f holds a secret (${s%"${s#??}"}...)"
+      exit 1
+    fi
   done || found=1
 done
 [ $found -eq 0 ] && echo "$(echo "$logs" | wc -l) log files, no password or token"

@@ -62,6 +62,18 @@ TEST(Startup, FailsWhenTheGatewayLibraryIsMissingOrIncomplete) {
   }
 }
 
+#ifndef _WIN32
+// Found beside the library and nowhere else. (Windows also searches the executable's folder,
+// which holds the message library here; the DLL's import of r9sdk.dll is checked with its
+// export table.)
+TEST(Startup, LoaderRefusesTheLibraryWithoutTheMessageLibraryItImports) {
+  const std::string folder = BinFolder() + "nor9sdk" + platform::kPathSep;
+  platform::DynLib lib;
+  EXPECT_FALSE(lib.Open(folder + LibraryFileName()));
+  EXPECT_NE(lib.LastError().find("libr9sdk.so"), std::string::npos) << lib.LastError();
+}
+#endif
+
 TEST(Startup, FailsOnAMalformedCipherKey) {
   FrontMachine m;
   m.SetSettings("[Set]\nCipherKey=0123456789ABCX\n");

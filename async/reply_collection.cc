@@ -1,0 +1,130 @@
+#include "async/reply_collection.h"
+
+#include <vector>
+
+#include "common/error.h"
+#include "gateway/fix_api.h"
+#include "log/write_log.h"
+#include "sync/answer_reading.h"
+
+namespace zelk {
+
+namespace {
+
+// Removes the entry and releases its record and session.
+void ReleaseEntry(AsyncContext& c, uint32_t session) {
+  {
+    ListGuard<TReqFixSessList> g(c.ReqFixSessList);
+    c.ReqFixSessList.Remove(static_cast<int64_t>(session), true);
+  }
+  c.g.api.Fix_ReleaseSession(session);
+}
+
+}  // namespace
+
+bool RepliesOutstanding(AsyncContext& c) {
+  ListGuard<TReqFixSessList> g(c.ReqFixSessList);
+  return c.ReqFixSessList.Count() > 0;
+}
+
+void PollReplies(AsyncContext& c) {
+  // Only passes remove entries, so every entry of this copy is still filed when its turn comes;
+  // entries added meanwhile wait for the next pass.
+  std::vector<TReqFixSess> entries;
+  {
+    ListGuard<TReqFixSessList> g(c.ReqFixSessList);
+    entries.reserve(static_cast<size_t>(c.ReqFixSessList.Count()));
+    for (int i = c.ReqFixSessList.Count() - 1; i >= 0; --i)
+      entries.push_back(*c.ReqFixSessList.Items(i)->Data);
+  }
+  const FixApi& api = c.g.api;
+  std::string step = "0";
+  for (const TReqFixSess& req : entries) {
+    const uint32_t session = req.Session;
+    bool filed = true;
+    try {
+      step = "3";
+      const std::string prefix = "MsgID[" + std::to_string(req.MsgID) + "]";
+      const std::string counterFuncId = req.CounterFuncId;
+      const std::string tag = prefix + "[" + std::to_string(req.iKwFunNo) + "]_" + counterFuncId;
+      step = "6";
+      if (api.Fix_IsReplyed(session, 0)) {
+        step = "7";
+        const int32_t code = api.Fix_GetCode(session);
+        if (code < 0) {
+          step = "9";
+          const std::string errInfo = GatewayErrMsg(api, session, 1024);
+          step = "10";
+          WriteLog(tag + ",通信或业务失败!lRetCode[" + std::to_string(code) + "]ErrMsg[" + errInfo +
+                   "]");
+          PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, -61, errInfo.c_str(), 0);
+          step = "11";
+          ReleaseEntry(c, session);
+          filed = false;
+          continue;
+        }
+        const int rows = api.Fix_GetCount(session);
+        if (rows <= 0) {
+          step = "12";
+          if (ElapsedSeconds(req.SendTime, c.clock.Now()) < kNoRowGraceSeconds) continue;
+          WriteLog(tag + "柜台没有返回数据");
+          step = "13";
+          ReleaseEntry(c, session);
+          filed = false;
+          if (!c.MultiFunctionReuestLst.DoGtAnsEnvent(req.MsgID, rows, -60, nullptr, 0))
+            PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, -60, "无查询结果", 0);
+          continue;
+        }
+        WriteLog(tag + ",异步返回结果数:" + std::to_string(rows));
+        step = "14";
+        std::string packText;
+        int result = 0;
+        std::string errInfo;
+        PackedDealPackAsyn(api, c.t, c.caches, session, req.iKwFunNo, counterFuncId, rows, packText,
+                           prefix, result, errInfo);
+        step = "15";
+        step = "16";
+        ReleaseEntry(c, session);
+        filed = false;
+        step = "17";
+        if (!c.MultiFunctionReuestLst.DoGtAnsEnvent(req.MsgID, rows, result, packText.data(),
+                                                    static_cast<int32_t>(packText.size()))) {
+          if (result == 0) {
+            PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, 0, packText.data(),
+                           static_cast<int32_t>(packText.size()));
+          } else {
+            PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, result, errInfo.c_str(), 0);
+            WriteLog(tag + " 收包错误Error[" + std::to_string(result) + "]" + errInfo);
+          }
+        }
+        step = "19";
+        continue;
+      }
+      step = "20";
+      const int32_t code = api.Fix_GetCode(session);
+      step = "21";
+      const std::string errInfo = GatewayErrMsg(api, session, 1024);
+      step = "22";
+      if (code < 0)
+        WriteLog(tag + ",Fix_IsReplyed失败!lRetCode[" + std::to_string(code) + "]errMsg[" +
+                 errInfo + "]");
+      if (ElapsedSeconds(req.SendTime, c.clock.Now()) >= kReplyWaitSeconds) {
+        step = "23";
+        ReleaseEntry(c, session);
+        filed = false;
+        PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, -61,
+                       "Fix_IsReplyed应答错误,柜台数据未准备就绪", 0);
+      }
+    } catch (const std::exception& e) {
+      if (filed) {
+        try {
+          ReleaseEntry(c, session);
+        } catch (const std::exception&) {
+        }
+      }
+      throw Error("柜台返回数据异常:step=" + step + "," + e.what());
+    }
+  }
+}
+
+}  // namespace zelk
