@@ -12,7 +12,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 
 #include "async/async_records.h"
 #include "async/clock.h"
@@ -22,6 +21,8 @@
 #include "mapping/mapping_tables.h"
 #include "pack/host_message.h"
 #include "pack/r9sdk.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
@@ -31,8 +32,8 @@ struct AsyncPath {
   const MessageLibrary lib;
   // One message object reads every submission; submissions from several host threads take
   // turns on it only while the message is read.
-  std::mutex messageLock;
-  HostMessage message;  // guarded by messageLock
+  platform::Mutex messageLock;
+  HostMessage message GUARDED_BY(messageLock);
   TFrontAnwserQueue FrontAnwserQueue;
   TAsynMsgList AsynMsgList;  // owns the pending records
 };

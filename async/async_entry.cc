@@ -1,7 +1,6 @@
 #include "async/async_entry.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "async/async_login.h"
@@ -26,6 +25,29 @@ int32_t SendIdOfRecord(const std::string& record) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(record[6 + i]);
   return static_cast<int32_t>(v);
+}
+
+// Reads the host's message: false, with the sender number of tag 12, for a message that is
+// not a request; otherwise rec gets the front pack and the sender number.
+bool ReadMessage(AsyncContext& c, TAsynPackMsg& rec, int frontFuncNo, const void* data,
+                 int32_t dataLen, std::string& step, int32_t& droppedSendId)
+    EXCLUDES(c.path.messageLock) {
+  platform::MutexLock hold(&c.path.messageLock);
+  HostMessage& message = c.path.message;
+  message.Load(data, dataLen);
+  step = "1";
+  const int32_t kind = message.IntOf(3);
+  if (kind == 1 || kind == 3) {
+    droppedSendId = message.IntOf(12);
+    return false;
+  }
+  rec.FrontFuncNo = frontFuncNo;
+  step = "1.1";
+  UnpackAsynBody(c, rec);
+  step = "1.2";
+  rec.SendID = message.IntOf(12);
+  if (rec.SendID == 0) rec.SendID = SendIdOfRecord(message.BytesOf(45));
+  return true;
 }
 
 }  // namespace
@@ -53,23 +75,10 @@ int UnAsynEntryEx(AsyncContext& c, int connNo, int frontFuncNo, void* data, int3
   std::unique_ptr<TAsynPackMsg> rec = NewAsynPackMsg(c.ids, data, dataLen);
   std::string step;
   try {
-    {
-      std::unique_lock<std::mutex> message(c.path.messageLock);
-      c.path.message.Load(data, dataLen);
-      step = "1";
-      const int32_t kind = c.path.message.IntOf(3);
-      if (kind == 1 || kind == 3) {
-        const int32_t sendId = c.path.message.IntOf(12);
-        message.unlock();
-        WriteLog("丢弃消息：SendID[" + std::to_string(sendId) + "]");
-        return 0;
-      }
-      rec->FrontFuncNo = frontFuncNo;
-      step = "1.1";
-      UnpackAsynBody(c, *rec);
-      step = "1.2";
-      rec->SendID = c.path.message.IntOf(12);
-      if (rec->SendID == 0) rec->SendID = SendIdOfRecord(c.path.message.BytesOf(45));
+    int32_t droppedSendId = 0;
+    if (!ReadMessage(c, *rec, frontFuncNo, data, dataLen, step, droppedSendId)) {
+      WriteLog("丢弃消息：SendID[" + std::to_string(droppedSendId) + "]");
+      return 0;
     }
     step = "1.3";
     StrToCharBuf(rec->CounterFuncId, 20, GetFuncID(c.t, rec->Request, frontFuncNo));

@@ -17,8 +17,7 @@ namespace zelk {
 int UnAsynEntryEx(AsyncContext& c, int connNo, int frontFuncNo, void* data, int32_t dataLen,
                   char** errBuf);
 
-// Reads the front pack of tag 8 of the loaded message into rec's Request. Requires:
-// c.path.messageLock held.
-void UnpackAsynBody(AsyncContext& c, TAsynPackMsg& rec);
+// Reads the front pack of tag 8 of the loaded message into rec's Request.
+void UnpackAsynBody(AsyncContext& c, TAsynPackMsg& rec) REQUIRES(c.path.messageLock);
 
 }  // namespace zelk

@@ -5,14 +5,14 @@
 namespace zelk {
 
 int32_t MsgIdSequence::NextMsgID() {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   ++last_;
   if (last_ == 0 || last_ > MsgIDMax) last_ = 1;
   return static_cast<int32_t>(last_);
 }
 
 void MsgIdSequence::SetLast(uint32_t last) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   last_ = last;
 }
 

@@ -11,11 +11,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "common/order_list.h"
 #include "pack/unpack.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
@@ -24,13 +25,13 @@ class MsgIdSequence {
  public:
   static constexpr uint32_t MsgIDMax = 268435455;
 
-  int32_t NextMsgID();
+  int32_t NextMsgID() EXCLUDES(mu_);
   // The number drawn last, so the next one follows it (tests of the wrap).
-  void SetLast(uint32_t last);
+  void SetLast(uint32_t last) EXCLUDES(mu_);
 
  private:
-  std::mutex mu_;
-  uint32_t last_ = 0;  // guarded by mu_
+  platform::Mutex mu_;
+  uint32_t last_ GUARDED_BY(mu_) = 0;
 };
 
 // One submitted front request.

@@ -17,18 +17,18 @@ const Clock& SystemClock() {
 }
 
 double ManualClock::Now() const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   return fixed_ ? at_ : zelk::Now() + offsetDays_;
 }
 
 void ManualClock::Set(double at) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   fixed_ = true;
   at_ = at;
 }
 
 void ManualClock::Advance(double seconds) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   const double days = seconds / (24 * 3600);
   if (fixed_)
     at_ += days;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cmath>
-#include <mutex>
+
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
@@ -28,15 +30,15 @@ class ManualClock : public Clock {
   ManualClock() = default;
   explicit ManualClock(double at) { Set(at); }
 
-  double Now() const override;
-  void Set(double at);
-  void Advance(double seconds);
+  double Now() const override EXCLUDES(mu_);
+  void Set(double at) EXCLUDES(mu_);
+  void Advance(double seconds) EXCLUDES(mu_);
 
  private:
-  mutable std::mutex mu_;
-  bool fixed_ = false;     // guarded by mu_
-  double at_ = 0;          // guarded by mu_; the time while fixed
-  double offsetDays_ = 0;  // guarded by mu_; added to the platform's time otherwise
+  mutable platform::Mutex mu_;
+  bool fixed_ GUARDED_BY(mu_) = false;
+  double at_ GUARDED_BY(mu_) = 0;          // the time while fixed
+  double offsetDays_ GUARDED_BY(mu_) = 0;  // added to the platform's time otherwise
 };
 
 // (later - earlier) in seconds, to the millisecond: a date-time in days carries no finer

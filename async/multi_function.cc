@@ -35,12 +35,12 @@ bool TKwFunctionReuest::AllAnswered() const {
 }
 
 void TMultiFunctionReuestLst::Add(std::unique_ptr<TKwFunctionReuest> entry) {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   items_.push_back(std::move(entry));
 }
 
 int TMultiFunctionReuestLst::Count() const {
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   return static_cast<int>(items_.size());
 }
 
@@ -48,7 +48,7 @@ bool TMultiFunctionReuestLst::DoGtAnsEnvent(int32_t gtMsgId, int32_t rows, int32
                                             const char* data, int32_t dataLen) {
   bool found = false;
   std::string step;
-  std::lock_guard<std::mutex> g(mu_);
+  platform::MutexLock hold(&mu_);
   try {
     for (size_t i = items_.size(); i-- > 0;) {
       step = "1";

@@ -11,12 +11,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "async/async_records.h"
 #include "async/clock.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace zelk {
 
@@ -53,16 +54,17 @@ class TMultiFunctionReuestLst {
 
   explicit TMultiFunctionReuestLst(const Clock& clock) : clock_(clock) {}
 
-  void Add(std::unique_ptr<TKwFunctionReuest> entry);
+  void Add(std::unique_ptr<TKwFunctionReuest> entry) EXCLUDES(mu_);
   // Offers one reply, newest entry first; true when a combined request took it. Never raises.
-  bool DoGtAnsEnvent(int32_t gtMsgId, int32_t rows, int32_t code, const char* data,
-                     int32_t dataLen);
-  int Count() const;
+  bool DoGtAnsEnvent(int32_t gtMsgId, int32_t rows, int32_t code, const char* data, int32_t dataLen)
+      EXCLUDES(mu_);
+  int Count() const EXCLUDES(mu_);
 
  private:
   const Clock& clock_;
-  mutable std::mutex mu_;  // taken before FrontAnwserQueue's lock, never after
-  std::vector<std::unique_ptr<TKwFunctionReuest>> items_;  // guarded by mu_
+  // Taken before FrontAnwserQueue's lock (the handler queues its answer), never after.
+  mutable platform::Mutex mu_;
+  std::vector<std::unique_ptr<TKwFunctionReuest>> items_ GUARDED_BY(mu_);
 };
 
 }  // namespace zelk
