@@ -4,6 +4,7 @@
 // its test build, whose clock the tests set and advance, so no limit is waited out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -414,7 +415,10 @@ TEST_F(AsyncE2E, CombinedRequestWhoseSendFails) {
 
 TEST_F(AsyncE2E, ReplyThreadOutlivesNoUnloadAndTheLibraryLoadsAgain) {
   m.UnloadLibrary();
-  const int before = platform::ThreadCount();
+  // Threads of the library loaded by SetUp may still be on their way out.
+  int before = platform::ThreadCount();
+  for (int i = 0; i < 200; ++i, platform::SleepMs(5))
+    before = std::min(before, platform::ThreadCount());
   for (int round = 0; round < 3; ++round) {
     Start();
     ASSERT_EQ(Submit(301, kOrder), 0) << round;
@@ -425,7 +429,7 @@ TEST_F(AsyncE2E, ReplyThreadOutlivesNoUnloadAndTheLibraryLoadsAgain) {
     EXPECT_EQ(m.OpenSessions(), 0) << round;
     // Threads that were leaving may take a moment to be gone.
     for (int i = 0; i < 2000 && platform::ThreadCount() > before; ++i) platform::SleepMs(1);
-    EXPECT_EQ(platform::ThreadCount(), before) << round;
+    EXPECT_LE(platform::ThreadCount(), before) << round;
   }
 }
 
