@@ -2,8 +2,9 @@
 # Scans every log file the test suite left under the build tree for the passwords of the
 # scenarios (six characters or more, so ordinary texts cannot match by chance), the
 # connection password the tests set, and the stand-in's tokens ("TK-"). Logs show "***".
-# A password of digits only counts where no digit stands beside it: logs hold long numbers
-# (addresses among them) that may contain it by chance.
+# A password of digits only counts where no digit stands beside it and not as a session or
+# message number ("lSess:", "tsee=", "MsgID[", "SendID[", ...): the stress tests number
+# hundreds of thousands of them, and any may equal such a password by chance.
 set -eu
 build=$1
 src=$2
@@ -14,6 +15,7 @@ secrets=$(sed -n 's/^[[:space:]]*password[[:space:]]*=[[:space:]]*\(.*[^[:space:
 secrets="$secrets
 conn-secret-77
 TK-"
+numbered='s/(Sess:|tsee=|[Ii][Dd]:?\[?|[Ii][Dd][^0-9]{1,3}|key :)[0-9]+//g'
 logs=$(find "$build" -path '*frontlogs*' -name '*.log' -type f)
 [ -n "$logs" ] || { echo "no log files under $build"; exit 1; }
 found=0
@@ -22,7 +24,7 @@ for f in $logs; do
     [ -n "$s" ] || continue
     if case $s in
       *[!0-9]*) grep -Fq -- "$s" "$f" ;;
-      *) grep -Eq -- "(^|[^0-9])$s([^0-9]|\$)" "$f" ;;
+      *) LC_ALL=C sed -E "$numbered" "$f" | grep -Eq -- "(^|[^0-9])$s([^0-9]|\$)" ;;
     esac; then
       echo "$f holds a secret (${s%"${s#??}"}...)"
       exit 1
