@@ -103,6 +103,8 @@ class DateFormatter {
   }
 
   std::string Result() const { return out_; }
+  // Letters met that the pattern language does not know go to *letters.
+  void CollectUnknownLetters(std::string* letters) { unknown_ = letters; }
 
  private:
   void Number(int value, int digits) {
@@ -222,6 +224,7 @@ class DateFormatter {
           break;
         }
         default:
+          if (token >= 'A' && token <= 'Z') Unknown(starter);
           out_ += starter;
       }
     }
@@ -269,14 +272,20 @@ class DateFormatter {
       out_ += kShortDayNames[p_.DayOfWeek - 1];
       i = at + 3;
     } else {
+      Unknown(f[at]);
       out_ += f[at];
     }
+  }
+
+  void Unknown(char letter) {
+    if (unknown_ && unknown_->find(letter) == std::string::npos) *unknown_ += letter;
   }
 
   DateTimeParts p_;
   std::string out_;
   int level_ = 0;
   bool twelveHour_ = false;
+  std::string* unknown_ = nullptr;
 };
 
 }  // namespace
@@ -288,5 +297,13 @@ std::string FormatDateTime(const std::string& pattern, double dt) {
 }
 
 std::string DateTimeToStr(double dt) { return FormatDateTime("", dt); }
+
+std::string UnknownDateLetters(const std::string& pattern) {
+  std::string letters;
+  DateFormatter f(0);
+  f.CollectUnknownLetters(&letters);
+  f.Append(pattern);
+  return letters;
+}
 
 }  // namespace zelk

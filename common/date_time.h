@@ -27,5 +27,8 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
 // time is midnight).
 std::string FormatDateTime(const std::string& pattern, double dt);
 std::string DateTimeToStr(double dt);
+// The letters of pattern that FormatDateTime copies as they are instead of reading them as
+// format letters (outside quotes), each once, in the order met; "" when there are none.
+std::string UnknownDateLetters(const std::string& pattern);
 
 }  // namespace zelk

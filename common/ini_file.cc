@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/ini_lines.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
 #include "platform/text_codec.h"
@@ -16,18 +17,11 @@ namespace {
 
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
 
-// Ctrl-Z too: old editors end a text file with it.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
-}
+using ini_lines_detail::IsBlank;
+using ini_lines_detail::IsGbkLead;
 
 // A line without "=" is a key without a value.
 constexpr uint32_t kNoValue = std::numeric_limits<uint32_t>::max();
-
-bool IsGbkLead(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x81 && u <= 0xFE;
-}
 
 std::string TrimBlanks(const std::string& s) {
   size_t b = 0;
@@ -145,7 +139,6 @@ IniFile IniFile::FromText(std::string text) {
 
 void IniFile::Parse() {
   const std::string& t = text_;
-  const size_t n = t.size();
   {
     size_t lf = 0, cr = 0;
     for (char c : t) {
@@ -157,37 +150,16 @@ void IniFile::Parse() {
   // Entries before the first header, and those of a repeated section, are unreachable.
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t current = kNone;
-  size_t pos = 0;
-  while (pos < n) {
-    // A line ends at LF, CR LF, or a lone CR.
-    size_t end = pos;
-    while (end < n && t[end] != '\n' && t[end] != '\r') ++end;
-    size_t b = pos;
-    size_t e = end;
-    pos = end;
-    if (pos < n && t[pos] == '\r') ++pos;
-    if (pos < n && t[pos] == '\n') ++pos;
-    while (b < e && IsBlank(t[b])) ++b;
-    while (e > b && IsBlank(t[e - 1])) --e;
-
-    if (b == e || t[b] == ';') continue;
-    if (t[b] == '[') {
-      // The name runs to the last "]" of the line; without one the line is an ordinary one.
-      // The second byte of a GBK character is no bracket.
-      size_t close = e;
-      for (size_t i = b + 1; i < e; ++i) {
-        if (IsGbkLead(t[i])) {
-          ++i;
-        } else if (t[i] == ']') {
-          close = i;
-        }
-      }
-      if (close != e) {
-        size_t nb = b + 1;
-        size_t ne = close;
-        while (nb < ne && IsBlank(t[nb])) ++nb;
-        while (ne > nb && IsBlank(t[ne - 1])) --ne;
-        const Span name{static_cast<uint32_t>(nb), static_cast<uint32_t>(ne - nb)};
+  auto span = [](size_t b, size_t e) {
+    return Span{static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)};
+  };
+  ForEachIniLine(t, [&](const IniLine& l) {
+    switch (l.kind) {
+      case IniLine::kBlank:
+      case IniLine::kComment:
+        return;
+      case IniLine::kHeader: {
+        const Span name = span(l.nameBegin, l.nameEnd);
         const auto index = static_cast<uint32_t>(sections_.size());
         if (index_.emplace(UpperCase(Text(name)), index).second) {
           sections_.push_back(Section{name, static_cast<uint32_t>(entries_.size()), 0});
@@ -195,26 +167,21 @@ void IniFile::Parse() {
         } else {
           current = kNone;
         }
-        continue;
+        return;
       }
+      case IniLine::kBare:
+        if (current == kNone) return;
+        entries_.push_back(
+            Entry{span(l.nameBegin, l.nameEnd), {static_cast<uint32_t>(l.end), kNoValue}});
+        ++sections_[current].count;
+        return;
+      case IniLine::kEntry:
+        if (current == kNone) return;
+        entries_.push_back(Entry{span(l.nameBegin, l.nameEnd), span(l.valueBegin, l.valueEnd)});
+        ++sections_[current].count;
+        return;
     }
-    if (current == kNone) continue;
-    size_t eq = b;
-    while (eq < e && t[eq] != '=') ++eq;
-    if (eq == e) {
-      entries_.push_back(Entry{{static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)},
-                               {static_cast<uint32_t>(e), kNoValue}});
-      ++sections_[current].count;
-      continue;
-    }
-    size_t ke = eq;
-    while (ke > b && IsBlank(t[ke - 1])) --ke;
-    size_t vb = eq + 1;
-    while (vb < e && IsBlank(t[vb])) ++vb;
-    entries_.push_back(Entry{{static_cast<uint32_t>(b), static_cast<uint32_t>(ke - b)},
-                             {static_cast<uint32_t>(vb), static_cast<uint32_t>(e - vb)}});
-    ++sections_[current].count;
-  }
+  });
 }
 
 const IniFile::Section* IniFile::Find(const std::string& section) const {

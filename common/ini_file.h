@@ -31,6 +31,9 @@ class IniFile {
   static IniFile FromText(std::string text);
 
   bool Exists() const { return exists_; }
+  // The text the sections were read from (after the byte-order mark decoding), for readers
+  // that walk its lines themselves (ini_lines.h).
+  const std::string& Contents() const { return text_; }
   // The first entry of key, with one pair of matching quotes ("..." or '...') around the value
   // taken off; def when absent or when the first line of key has no "=".
   std::string ReadString(const std::string& section, const std::string& key,

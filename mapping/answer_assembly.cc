@@ -10,28 +10,34 @@ namespace zelk {
 
 namespace {
 
-// The columns of a filter value's item 0, trimmed, up to the first empty one.
-std::vector<std::string> FilterColumns(const std::string& filter) {
-  const std::string cols = GetSplitField(filter, 0, '|');
-  std::vector<std::string> names;
-  for (int i = 0;; ++i) {
-    std::string name = GetSplitFieldTrim(cols, i, ',');
-    if (name.empty()) break;
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
 bool ContainsItem(const std::string& list, const std::string& value) {
   return ("," + list + ",").find("," + value + ",") != std::string::npos;
 }
 
 }  // namespace
 
+FilterRecParts FilterRecPartsOf(const std::string& filter) {
+  FilterRecParts parts;
+  const std::string cols = GetSplitField(filter, 0, '|');
+  for (int i = 0;; ++i) {
+    std::string name = GetSplitFieldTrim(cols, i, ',');
+    if (name.empty()) break;
+    parts.columns.push_back(std::move(name));
+  }
+  parts.cond = GetSplitField(filter, 1, '|');
+  parts.compare = GetSplitField(filter, 2, '|');
+  parts.flag = GetSplitField(filter, 3, '|');
+  return parts;
+}
+
+bool IsFilterCondition(const std::string& cond) {
+  return cond == "LIKE" || cond == "=" || cond == "POS" || cond == "NOT";
+}
+
 bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::string& filter) {
   const std::string cond = GetSplitField(filter, 1, '|');
   std::string fv = GetSplitField(filter, 2, '|');
-  if (Trim(fv).empty()) return false;
+  if (Trim(fv).empty() || !IsFilterCondition(cond)) return false;
 
   if (GetSplitField(filter, 3, '|') == "1") {
     TUnpackSection& req = request.Section(0);
@@ -79,7 +85,7 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   for (const TFieldMapRec& rec : map) front.AddName(rec.sFieldName);
 
   const std::string filter = t.lstFilterRec.Value("<" + std::to_string(frontFuncNo) + ">");
-  const std::vector<std::string> filterCols = FilterColumns(filter);
+  const std::vector<std::string> filterCols = FilterRecPartsOf(filter).columns;
 
   int32_t emitted = 0;
   std::string rowValue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
@@ -23,5 +24,17 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
 
 // True when the row (its filter value) is to be dropped.
 bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::string& filter);
+
+// The parse step of the filter, shared with the mapping file checker: a FilterRec value
+// cols|cond|fv|flag, its columns trimmed up to the first empty one.
+struct FilterRecParts {
+  std::vector<std::string> columns;
+  std::string cond;
+  std::string compare;
+  std::string flag;
+};
+FilterRecParts FilterRecPartsOf(const std::string& filter);
+// Whether cond is one that can drop a row ("LIKE", "=", "POS", "NOT"; exact case).
+bool IsFilterCondition(const std::string& cond);
 
 }  // namespace zelk

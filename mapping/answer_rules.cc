@@ -36,17 +36,6 @@ std::vector<std::string> SplitAll(const std::string& s, char sep) {
   }
 }
 
-// The names of a comma list, trimmed, up to the first blank one.
-std::vector<std::string> ColumnNames(const std::string& list) {
-  std::vector<std::string> names;
-  for (const std::string& item : SplitAll(list, ',')) {
-    std::string name = Trim(item);
-    if (name.empty()) break;
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
 double NumberOrZero(const std::string& text) { return StrToFloatDef(text, 0); }
 
 // An operand of CalcAnswerField: empty 0, "#" a literal, else a column of the row.
@@ -105,10 +94,11 @@ std::string formatField(TUnpackSection& row, const std::string& a1) {
 
 std::string CopyAndReplace(TUnpackSection& row, const std::string& a1, const std::string& a2,
                            const std::string& a3) {
-  const int32_t start = StrToIntDef(GetSplitField(a3, 0, '-'), -1);
-  int32_t length = StrToIntDef(GetSplitField(a3, 1, '-'), -1);
-  const std::string from = ReplaceAll(GetSplitField(a3, 2, '-'), "<BAR>", "-");
-  const std::string to = GetSplitField(a3, 3, '-');
+  const CopyReplaceArgs args = CopyReplaceArgsOf(a3);
+  const int32_t start = args.start;
+  int32_t length = args.length;
+  const std::string& from = args.from;
+  const std::string& to = args.to;
   if (start < 0 || length < 0 || from.empty()) return a2;
 
   std::string s = row.FindField(a1).AsString();
@@ -140,61 +130,88 @@ std::string NextPosition(TUnpackSection& request, TUnpackSection& answer, const 
   return std::to_string(static_cast<int64_t>(current) + 1);
 }
 
-enum class RuleKind {
-  kConstant,
-  kConvert,
-  kRequestField,
-  kCalc,
-  kSameName,
-  kUnlessConverted,
-  kTrim,
-  kAbs,
-  kRightStr,
-  kFormat,
-  kSpex,
-  kSp,
-  kAritex,
-  kCopyAndReplace,
-  kPosition,
-  kDic,
-  kSelectEx,
-};
+}  // namespace
 
-// Kinds compare exactly and case-sensitively; anything else is a constant column.
-RuleKind KindOf(std::string_view kind) {
+AnswerRuleKind AnswerRuleKindOf(std::string_view kind) {
   static constexpr struct {
     std::string_view text;
-    RuleKind kind;
+    AnswerRuleKind kind;
   } kKinds[] = {
-      {"1", RuleKind::kConvert},
-      {"2", RuleKind::kRequestField},
-      {"3", RuleKind::kCalc},
-      {"4", RuleKind::kSameName},
-      {"5", RuleKind::kUnlessConverted},
-      {"<TRIM>", RuleKind::kTrim},
-      {"<ABS>", RuleKind::kAbs},
-      {"<RIGHTSTR>", RuleKind::kRightStr},
-      {"<FORMAT>", RuleKind::kFormat},
-      {"<SPEX>", RuleKind::kSpex},
-      {"<SP>", RuleKind::kSp},
-      {"<ARITEX>", RuleKind::kAritex},
-      {"<COPYANDSTRREPLACE>", RuleKind::kCopyAndReplace},
-      {"<POSTR>", RuleKind::kPosition},
-      {"<DIC>", RuleKind::kDic},
-      {"<SELECTEX>", RuleKind::kSelectEx},
+      {"1", AnswerRuleKind::kConvert},
+      {"2", AnswerRuleKind::kRequestField},
+      {"3", AnswerRuleKind::kCalc},
+      {"4", AnswerRuleKind::kSameName},
+      {"5", AnswerRuleKind::kUnlessConverted},
+      {"<TRIM>", AnswerRuleKind::kTrim},
+      {"<ABS>", AnswerRuleKind::kAbs},
+      {"<RIGHTSTR>", AnswerRuleKind::kRightStr},
+      {"<FORMAT>", AnswerRuleKind::kFormat},
+      {"<SPEX>", AnswerRuleKind::kSpex},
+      {"<SP>", AnswerRuleKind::kSp},
+      {"<ARITEX>", AnswerRuleKind::kAritex},
+      {"<COPYANDSTRREPLACE>", AnswerRuleKind::kCopyAndReplace},
+      {"<POSTR>", AnswerRuleKind::kPosition},
+      {"<DIC>", AnswerRuleKind::kDic},
+      {"<SELECTEX>", AnswerRuleKind::kSelectEx},
   };
   for (const auto& k : kKinds)
     if (k.text == kind) return k.kind;
-  return RuleKind::kConstant;
+  return AnswerRuleKind::kConstant;
 }
 
-}  // namespace
+ConvertForm ConvertFormOf(const std::string& a3) {
+  if (a3 == "<SUM>") return ConvertForm::kSum;
+  if (a3 == "<SPACE>") return ConvertForm::kSpace;
+  if (a3 == "<FLOAT>") return ConvertForm::kFloat;
+  if (Trim(a3).empty()) return ConvertForm::kPlain;
+  return a3.find(',') == std::string::npos ? ConvertForm::kDictionary
+                                           : ConvertForm::kColumnDictionary;
+}
+
+std::vector<std::string> AnswerColumnNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (const std::string& item : SplitAll(list, ',')) {
+    std::string name = Trim(item);
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::string> ColumnDictionaryColumns(const std::string& a3) {
+  std::vector<std::string> columns = SplitAll(a3, ',');
+  for (std::string& c : columns) c = Trim(c);
+  return columns;
+}
+
+bool CalcPartsOf(const std::string& a1, CalcParts& parts) {
+  static const char* const kOperators[] = {"+", "-", "*", "/", "<DIV>"};
+  for (const char* candidate : kOperators) {
+    const size_t at = a1.find(candidate);
+    if (at == std::string::npos) continue;
+    parts.op = candidate;
+    parts.left = a1.substr(0, at);
+    parts.right = a1.substr(at + parts.op.size());
+    return true;
+  }
+  return false;
+}
+
+CopyReplaceArgs CopyReplaceArgsOf(const std::string& a3) {
+  CopyReplaceArgs args;
+  args.start = StrToIntDef(GetSplitField(a3, 0, '-'), -1);
+  args.length = StrToIntDef(GetSplitField(a3, 1, '-'), -1);
+  args.from = ReplaceAll(GetSplitField(a3, 2, '-'), "<BAR>", "-");
+  args.to = GetSplitField(a3, 3, '-');
+  return args;
+}
 
 std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const std::string& a1,
                                const std::string& a2, const std::string& a3, TUnpack& request) {
   TUnpackSection& row = answer.Section(0);
-  if (a3 == "<SUM>") {
-    const std::vector<std::string> names = ColumnNames(a1);
+  const ConvertForm form = ConvertFormOf(a3);
+  if (form == ConvertForm::kSum) {
+    const std::vector<std::string> names = AnswerColumnNames(a1);
     double total = 0;
     for (size_t i = 0; i < names.size(); ++i) {
       const TField* f = row.TryFieldByName(names[i]);
@@ -202,24 +219,24 @@ std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const st
     }
     return FloatToStr(total);
   }
-  if (a3 == "<SPACE>") {
+  if (form == ConvertForm::kSpace) {
     const TField* f = row.TryFieldByName(a1);
     return f && f->Len > 0 ? f->AsString() : a2;
   }
-  if (a3 == "<FLOAT>") {
+  if (form == ConvertForm::kFloat) {
     const TField* f = row.TryFieldByName(a1);
     double v = 0;
     if (f && TryStrToFloat(f->AsString(), v)) return FloatToStr(v);
     return a2;
   }
-  if (Trim(a3).empty()) {
+  if (form == ConvertForm::kPlain) {
     std::string v = row.FindField(a1).AsString();
     return v.empty() ? a2 : v;
   }
 
   std::string value;
-  if (a3.find(',') == std::string::npos) {
-    const std::vector<std::string> names = ColumnNames(a1);
+  if (form == ConvertForm::kDictionary) {
+    const std::vector<std::string> names = AnswerColumnNames(a1);
     for (size_t i = 0; i < names.size(); ++i) {
       const TField* f = row.TryFieldByName(names[i]);
       if (!f) {
@@ -231,31 +248,23 @@ std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const st
     }
     if (value.empty()) value = a2;
   } else {
-    const std::vector<std::string> items = SplitAll(a3, ',');
-    for (size_t i = 0; i < items.size(); ++i) {
+    const std::vector<std::string> columns = ColumnDictionaryColumns(a3);
+    for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) value += ',';
-      value += row.FieldByName(Trim(items[i])).AsString();
+      value += row.FieldByName(columns[i]).AsString();
     }
   }
   return DictConvert2KW(t, answer, a3, value, &request);
 }
 
 std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::string& a2) {
-  static const char* const kOperators[] = {"+", "-", "*", "/", "<DIV>"};
-  std::string op;
-  size_t at = std::string::npos;
-  for (const char* candidate : kOperators) {
-    at = a1.find(candidate);
-    if (at != std::string::npos) {
-      op = candidate;
-      break;
-    }
-  }
-  if (op.empty()) return a2;
+  CalcParts parts;
+  if (!CalcPartsOf(a1, parts)) return a2;
+  const std::string& op = parts.op;
 
   TUnpackSection& row = answer.Section(0);
-  const double left = Operand(row, a1.substr(0, at));
-  const double right = Operand(row, a1.substr(at + op.size()));
+  const double left = Operand(row, parts.left);
+  const double right = Operand(row, parts.right);
   double result = 0;
   if (op == "+") {
     result = left + right;
@@ -281,54 +290,54 @@ std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::s
 
 std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack& request,
                                 TUnpack& answer, const TFieldMapRec& rec) {
-  const RuleKind kind =
-      KindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
+  const AnswerRuleKind kind =
+      AnswerRuleKindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
   const std::string a1 = FieldText(rec.sDefaultValue);
   const std::string a2 = FieldText(rec.sDic);
   TUnpackSection& row = answer.Section(0);
 
   switch (kind) {
-    case RuleKind::kConvert:
+    case AnswerRuleKind::kConvert:
       return ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request);
-    case RuleKind::kRequestField: {
+    case AnswerRuleKind::kRequestField: {
       const TField* f = request.Section(0).TryFieldByName(a1);
       return f ? f->AsString() : a2;
     }
-    case RuleKind::kCalc:
+    case AnswerRuleKind::kCalc:
       return CalcAnswerField(answer, a1, a2);
-    case RuleKind::kSameName: {
+    case AnswerRuleKind::kSameName: {
       const TField* f = row.TryFieldByName(FieldText(rec.sFieldName));
       return f && f->Len > 0 ? f->AsString() : a2;
     }
-    case RuleKind::kUnlessConverted: {
+    case AnswerRuleKind::kUnlessConverted: {
       if (!ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request).empty())
         return "";
       const TField* f = row.TryFieldByName(a1);
       return f ? f->AsString() : a2;
     }
-    case RuleKind::kTrim:
+    case AnswerRuleKind::kTrim:
       return Trim(row.FieldByName(a1).AsString());
-    case RuleKind::kAbs:
+    case AnswerRuleKind::kAbs:
       return AbsWithPrefix(row, a1, FieldText(rec.sNotNull), FieldText(rec.sComStr));
-    case RuleKind::kRightStr:
+    case AnswerRuleKind::kRightStr:
       return RightStr(row, a1, a2, FieldText(rec.sNotNull));
-    case RuleKind::kFormat:
+    case AnswerRuleKind::kFormat:
       return formatField(row, a1);
-    case RuleKind::kSpex:
+    case AnswerRuleKind::kSpex:
       return SelectBySPEXRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
-    case RuleKind::kSp:
+    case AnswerRuleKind::kSp:
       return SelectBySPRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
-    case RuleKind::kAritex:
+    case AnswerRuleKind::kAritex:
       return EvalArithmetic(a1, answer);
-    case RuleKind::kCopyAndReplace:
+    case AnswerRuleKind::kCopyAndReplace:
       return CopyAndReplace(row, a1, a2, FieldText(rec.sNotNull));
-    case RuleKind::kPosition:
+    case AnswerRuleKind::kPosition:
       return NextPosition(request.Section(0), row, a1);
-    case RuleKind::kDic:
+    case AnswerRuleKind::kDic:
       return SelectByDicTable(answer, a1, a2, FieldText(rec.sNotNull));
-    case RuleKind::kSelectEx:
+    case AnswerRuleKind::kSelectEx:
       return GetFieldBySELECTAnswer(answer, a1, a2, FieldText(rec.sNotNull));
-    case RuleKind::kConstant:
+    case AnswerRuleKind::kConstant:
       break;
   }
   return a2;

@@ -8,7 +8,10 @@
 //   std::string amount = CalcAnswerField(answer, "FID_BETA*#100", "0");
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "mapping/mapping_tables.h"
 #include "pack/unpack.h"
@@ -23,5 +26,66 @@ std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const st
 // a1 is left operator right with "+", "-", "*", "/" or "<DIV>"; a2 is the fallback. Raises
 // zelk::Error when a "<DIV>" operand does not round into the 64-bit integer range.
 std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::string& a2);
+
+// The parse step of the answer rules, shared with the mapping file checker.
+
+// The rule kind of an answer field-map entry (its sKWField), compared exactly; anything
+// else, blank included, is a constant column.
+enum class AnswerRuleKind {
+  kConstant,
+  kConvert,          // "1"
+  kRequestField,     // "2"
+  kCalc,             // "3"
+  kSameName,         // "4"
+  kUnlessConverted,  // "5"
+  kTrim,
+  kAbs,
+  kRightStr,
+  kFormat,
+  kSpex,
+  kSp,
+  kAritex,
+  kCopyAndReplace,
+  kPosition,
+  kDic,
+  kSelectEx,
+};
+AnswerRuleKind AnswerRuleKindOf(std::string_view kind);
+
+// How ConvertAnswerField reads a column, chosen by its a3.
+enum class ConvertForm {
+  kSum,               // <SUM>
+  kSpace,             // <SPACE>
+  kFloat,             // <FLOAT>
+  kPlain,             // blank
+  kDictionary,        // one dictionary name: the columns of a1 translated
+  kColumnDictionary,  // a list c1,c2,...: those columns translated, the list naming the dictionary
+};
+ConvertForm ConvertFormOf(const std::string& a3);
+
+// The names of a comma list, trimmed, up to the first blank one.
+std::vector<std::string> AnswerColumnNames(const std::string& list);
+
+// Every item of a3 at ",", trimmed: the columns of the kColumnDictionary form.
+std::vector<std::string> ColumnDictionaryColumns(const std::string& a3);
+
+// CalcAnswerField's operator ("+", "-", "*", "/" or "<DIV>", the first found in that order)
+// and its operands; false when a1 has none.
+struct CalcParts {
+  std::string op;
+  std::string left;
+  std::string right;
+};
+bool CalcPartsOf(const std::string& a1, CalcParts& parts);
+
+// <COPYANDSTRREPLACE>'s a3, start-length-old-new: start and length -1 when they are no
+// whole numbers, "<BAR>" in old standing for "-".
+struct CopyReplaceArgs {
+  int32_t start = -1;
+  int32_t length = -1;
+  std::string from;
+  std::string to;
+};
+CopyReplaceArgs CopyReplaceArgsOf(const std::string& a3);
 
 }  // namespace zelk

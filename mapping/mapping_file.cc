@@ -15,16 +15,10 @@ namespace zelk {
 namespace {
 
 constexpr int kFuncNoItems = 11;
-constexpr int kDictValueWidth = 63;
-constexpr size_t kAnswerFieldWidth = 128;
 
 std::string MappingPath(const MappingTables& t) {
   return t.fileName.empty() ? t.exeFolder + "i_zelk_asyn.KWFront" : t.fileName;
 }
-
-// The text between the first "=" of the line and the next one: the ini entry's value up to
-// its own first "=".
-std::string ShortValue(const IniEntry& e) { return GetSplitField(e.value, 0, '='); }
 
 std::string Cut(const std::string& s, int width) {
   std::vector<char> buf(static_cast<size_t>(width) + 1);
@@ -35,13 +29,10 @@ std::string Cut(const std::string& s, int width) {
 void LoadFunctionNo(MappingTables& t, const IniFile& ini) {
   for (const IniEntry& e : ini.ReadSection("FunctionNo")) {
     auto rec = std::make_unique<TFuncNoRec>();
-    const std::string value = ShortValue(e);
-    for (int i = 0; i < kFuncNoItems; ++i) {
-      const std::string item = GetSplitField(value, i, '|');
-      if (item.empty()) break;
-      StrToCharBuf(rec->Items[i].Name, sizeof rec->Items[i].Name - 1, GetSplitField(item, 0, '^'));
-      StrToCharBuf(rec->Items[i].Default, sizeof rec->Items[i].Default - 1,
-                   GetSplitField(item, 1, '^'));
+    const std::vector<FuncNoItemText> items = FuncNoItems(MappingShortValue(e.value));
+    for (size_t i = 0; i < items.size(); ++i) {
+      StrToCharBuf(rec->Items[i].Name, sizeof rec->Items[i].Name - 1, items[i].name);
+      StrToCharBuf(rec->Items[i].Default, sizeof rec->Items[i].Default - 1, items[i].def);
       rec->LastIndex = static_cast<uint16_t>(i);
     }
     bool added;
@@ -56,7 +47,7 @@ void LoadFunctionNo(MappingTables& t, const IniFile& ini) {
 void LoadDictionary(TStrOrderList<std::string>& dict, const IniFile& ini, const char* section) {
   ListGuard<TStrOrderList<std::string>> g(dict);
   for (const IniEntry& e : ini.ReadSection(section)) {
-    auto value = std::make_unique<std::string>(Cut(ShortValue(e), kDictValueWidth));
+    auto value = std::make_unique<std::string>(Cut(MappingShortValue(e.value), kDictValueWidth));
     dict.Add(e.key, value);  // a repeated key keeps its first value
   }
 }
@@ -65,31 +56,61 @@ void LoadNameValues(NameValueList& list, const IniFile& ini, const char* section
   for (const IniEntry& e : ini.ReadSection(section)) list.Add(e.key + "=" + e.value);
 }
 
-TFieldMapRec FieldMapRec(const IniEntry& e) {
-  TFieldMapRec r =
-      MakeFieldMapRec(GetSplitFieldTrim(e.key, 0, '|'), GetSplitFieldTrim(e.value, 0, '|'),
-                      GetSplitFieldTrim(e.value, 1, '|'), GetSplitFieldTrim(e.value, 2, '|'),
-                      GetSplitFieldTrim(e.value, 3, '|'), GetSplitFieldTrim(e.value, 4, '|'));
-  r.iFieldCode = StrToIntDef(GetSplitFieldTrim(e.key, 1, '|'), 0);
-  StrToCharBuf(r.sType, sizeof r.sType - 1, GetSplitFieldTrim(e.key, 2, '|'));
-  return r;
-}
-
 std::string CutAnswerField(const std::string& s) { return s.substr(0, kAnswerFieldWidth); }
 
 }  // namespace
 
+std::string MappingShortValue(const std::string& value) { return GetSplitField(value, 0, '='); }
+
+std::vector<FuncNoItemText> FuncNoItems(const std::string& shortValue) {
+  std::vector<FuncNoItemText> items;
+  for (int i = 0; i < kFuncNoItems; ++i) {
+    const std::string item = GetSplitField(shortValue, i, '|');
+    if (item.empty()) break;
+    items.push_back({GetSplitField(item, 0, '^'), GetSplitField(item, 1, '^')});
+  }
+  return items;
+}
+
+FieldMapTexts FieldMapEntryTexts(const std::string& key, const std::string& value) {
+  FieldMapTexts x;
+  x.name = GetSplitFieldTrim(key, 0, '|');
+  x.code = GetSplitFieldTrim(key, 1, '|');
+  x.type = GetSplitFieldTrim(key, 2, '|');
+  x.rule = GetSplitFieldTrim(value, 0, '|');
+  x.def = GetSplitFieldTrim(value, 1, '|');
+  x.dic = GetSplitFieldTrim(value, 2, '|');
+  x.notNull = GetSplitFieldTrim(value, 3, '|');
+  x.list = GetSplitFieldTrim(value, 4, '|');
+  return x;
+}
+
+TFieldMapRec FieldMapRecOf(const FieldMapTexts& x) {
+  TFieldMapRec r = MakeFieldMapRec(x.name, x.rule, x.def, x.dic, x.notNull, x.list);
+  r.iFieldCode = StrToIntDef(x.code, 0);
+  StrToCharBuf(r.sType, sizeof r.sType - 1, x.type);
+  return r;
+}
+
+TAnswerFieldRec AnswerFieldEntryTexts(const IniEntry& e) {
+  const std::string value = MappingShortValue(e.value);
+  return {Trim(e.key), GetSplitFieldTrim(value, 0, '|'), GetSplitFieldTrim(value, 1, '|')};
+}
+
+void LoadMappingTables(MappingTables& t, const IniFile& ini) {
+  LoadFunctionNo(t, ini);
+  LoadDictionary(t.lstDict2GT, ini, "Dict2GT");
+  LoadDictionary(t.lstDict2KW, ini, "Dict2KW");
+  LoadNameValues(t.lstFilterRec, ini, "FilterRec");
+  LoadNameValues(t.lstSPRule, ini, "SPRule");
+  t.lstSPRule.Sort();
+  LoadNameValues(t.lstAsynFunc, ini, "AsynFunc");
+}
+
 void LoadMappingFile(MappingTables& t, MappingCaches& c) {
   try {
     const std::shared_ptr<const IniFile> parsed = c.file.Get(MappingPath(t));
-    const IniFile& ini = *parsed;
-    LoadFunctionNo(t, ini);
-    LoadDictionary(t.lstDict2GT, ini, "Dict2GT");
-    LoadDictionary(t.lstDict2KW, ini, "Dict2KW");
-    LoadNameValues(t.lstFilterRec, ini, "FilterRec");
-    LoadNameValues(t.lstSPRule, ini, "SPRule");
-    t.lstSPRule.Sort();
-    LoadNameValues(t.lstAsynFunc, ini, "AsynFunc");
+    LoadMappingTables(t, *parsed);
   } catch (const std::exception& e) {
     // Start-up goes on with whatever was read; routing then refuses what is missing.
     WriteLog(std::string("LoadMappingFile:") + e.what());
@@ -111,7 +132,8 @@ const TFieldMapList* GetFieldList(const MappingTables& t, MappingCaches& c, int 
   if (entries.empty()) return nullptr;
   auto list = std::make_unique<TFieldMapList>();
   list->reserve(entries.size());
-  for (const IniEntry& e : entries) list->push_back(FieldMapRec(e));
+  for (const IniEntry& e : entries)
+    list->push_back(FieldMapRecOf(FieldMapEntryTexts(e.key, e.value)));
 
   platform::MutexLock g(&c.fieldListLock);
   const TFieldMapList* mine = list.get();
@@ -138,10 +160,8 @@ const TAnswerFieldList* GetAnswerFieldList(const MappingTables& t, MappingCaches
     list = std::make_unique<TAnswerFieldList>();
     list->reserve(entries.size());
     for (const IniEntry& e : entries) {
-      const std::string value = ShortValue(e);
-      list->push_back({CutAnswerField(Trim(e.key)),
-                       CutAnswerField(GetSplitFieldTrim(value, 0, '|')),
-                       CutAnswerField(GetSplitFieldTrim(value, 1, '|'))});
+      const TAnswerFieldRec x = AnswerFieldEntryTexts(e);
+      list->push_back({CutAnswerField(x.sName), CutAnswerField(x.sType), CutAnswerField(x.sCode)});
     }
   }
   const TAnswerFieldList* result = list.get();

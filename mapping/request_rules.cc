@@ -20,10 +20,6 @@ namespace {
 
 constexpr size_t kTagLen = 8;  // <VALUES>, <SELECT>, <ISNULL>, <KPDECP>, <GETCOL>
 
-std::string AfterTag(const std::string& rule) {
-  return rule.size() > kTagLen ? rule.substr(kTagLen) : std::string();
-}
-
 // Required lookup in the request's first section; false where the rule falls back.
 bool Required(TUnpack& request, const std::string& name, std::string& value) {
   const TField* f = request.Section(0).TryFieldByName(name);
@@ -58,7 +54,7 @@ std::string ValuesRule(TUnpack& request, const std::string& rule, const std::str
                        const std::string& field, const std::string& substitute) {
   std::string v;
   if (!Required(request, field, v)) return def;
-  const std::string list = AfterTag(rule);
+  const std::string list = RuleTagArgument(rule);
   const int n = PieceCount(list, ',');
   for (int i = 0; i < n; ++i)
     if (GetSplitField(list, i, ',') == v) return substitute;
@@ -70,7 +66,7 @@ std::string SelectRule(TUnpack& request, const std::string& rule, const std::str
   std::string v;
   if (Required(request, selector, v)) v = Trim(v);
   if (v.empty()) return def;
-  const std::string pairs = AfterTag(rule);
+  const std::string pairs = RuleTagArgument(rule);
   for (int i = 0;; ++i) {
     const std::string item = GetSplitFieldTrim(pairs, i, ',');
     if (item.empty()) break;
@@ -87,13 +83,13 @@ std::string IsNullRule(TUnpack& request, const std::string& rule, const std::str
   std::string v;
   if (Required(request, first, v)) v = Trim(v);
   if (!v.empty()) return v;
-  return Required(request, AfterTag(rule), v) ? Trim(v) : def;
+  return Required(request, RuleTagArgument(rule), v) ? Trim(v) : def;
 }
 
 std::string GetFieldByKeepDecimal(TUnpack& request, const std::string& rule, const std::string& def,
                                   const std::string& decimals) {
   std::string s;
-  if (!Required(request, AfterTag(rule), s)) return def;
+  if (!Required(request, RuleTagArgument(rule), s)) return def;
   s = Trim(s);
   const size_t point = s.find('.');
   if (point == std::string::npos) return s;
@@ -111,16 +107,14 @@ std::string GetFieldByKeepDecimal(TUnpack& request, const std::string& rule, con
 std::string GetColRule(TUnpack& request, const std::string& rule, const std::string& def,
                        const std::string& dic) {
   std::string s;
-  if (!Required(request, AfterTag(rule), s)) return def;
+  if (!Required(request, RuleTagArgument(rule), s)) return def;
   s = Trim(s);
-  int32_t index = 0;
-  if (!TryStrToInt(GetSplitField(dic, 1, ','), index)) index = -1;
-  const std::string sep = GetSplitFieldTrim(dic, 0, ',');
-  if (index == -1) {
+  const GetColArgs args = GetColArgsOf(dic);
+  if (args.index == -1) {
     WriteLog("<GETCOL>配置错误，列数错误：" + dic);
     return def;
   }
-  return GetSplitField(s, index, sep.empty() ? ',' : sep[0]);
+  return GetSplitField(s, args.index, args.separator);
 }
 
 std::string ConditionalRule(TUnpack& request, const std::string& rule, const std::string& def,
@@ -256,16 +250,17 @@ void ApplyOperand(const std::string& operand, char pending, TUnpack& pack, doubl
   throw Error("sFieldValue:" + text + ":sField:" + operand + "," + error);
 }
 
-}  // namespace
+bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
 
-std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
-  double acc = 0.0;
+// Left to right without precedence: a product after a sum would be computed wrongly, so
+// that order fails. visit(operand, pending operator) runs for each operand in turn.
+template <class Visit>
+void WalkArithmetic(const std::string& expression, Visit&& visit) {
   char pending = 0;
   std::string operand;
   for (char c : expression) {
-    if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^') {
-      ApplyOperand(operand, pending, pack, acc);
-      // Left to right without precedence: a product after a sum would be computed wrongly.
+    if (IsOperator(c)) {
+      visit(operand, pending);
       if ((c == '*' || c == '/' || c == '^') && (pending == '+' || pending == '-'))
         throw Error("前置机配置错误:" + expression);
       pending = c;
@@ -274,31 +269,89 @@ std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
       operand += c;
     }
   }
-  ApplyOperand(operand, pending, pack, acc);
+  visit(operand, pending);
+}
+
+}  // namespace
+
+std::string RuleTagArgument(const std::string& rule) {
+  return rule.size() > kTagLen ? rule.substr(kTagLen) : std::string();
+}
+
+GetColArgs GetColArgsOf(const std::string& dic) {
+  GetColArgs args;
+  if (!TryStrToInt(GetSplitField(dic, 1, ','), args.index)) args.index = -1;
+  const std::string sep = GetSplitFieldTrim(dic, 0, ',');
+  if (!sep.empty()) args.separator = sep[0];
+  return args;
+}
+
+std::vector<ArithmeticOperand> ArithmeticOperands(const std::string& expression) {
+  std::vector<ArithmeticOperand> operands;
+  WalkArithmetic(expression, [&](const std::string& operand, char pending) {
+    operands.push_back({pending, operand});
+  });
+  return operands;
+}
+
+std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
+  double acc = 0.0;
+  WalkArithmetic(expression, [&](const std::string& operand, char pending) {
+    ApplyOperand(operand, pending, pack, acc);
+  });
   return FloatToStr(acc);
+}
+
+RequestRuleForm RequestRuleFormOf(const std::string& rule) {
+  const std::string trimmed = Trim(rule);
+  if (trimmed.empty()) return RequestRuleForm::kDefault;
+  // Every tag starts with '<'; most rules are plain field names and skip the tag tests.
+  if (rule.find('<') != std::string::npos) {
+    if (trimmed == "<FORMATDATETIME>") return RequestRuleForm::kDateTime;
+    if (trimmed == "<INTTODATE>") return RequestRuleForm::kIntToDate;
+    if (rule.find("<VALUES>") != std::string::npos) return RequestRuleForm::kValues;
+    if (rule == "<WTFS>") return RequestRuleForm::kWtfs;
+    if (StartsWith(rule, "<SELECT>")) return RequestRuleForm::kSelect;
+    if (StartsWith(rule, "<ISNULL>")) return RequestRuleForm::kIsNull;
+    if (StartsWith(rule, "<KPDECP>")) return RequestRuleForm::kKeepDecimal;
+    if (StartsWith(rule, "<GETCOL>")) return RequestRuleForm::kGetCol;
+    if (rule == "<ARITHMETIC>") return RequestRuleForm::kArithmetic;
+  }
+  if (rule.compare(0, 2, "1,") == 0 ||
+      rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
+    return RequestRuleForm::kConditional;
+  return RequestRuleForm::kList;
 }
 
 std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std::string& rule,
                              const std::string& def, const std::string& dic,
                              const std::string& notNull, const std::string& list) {
-  const std::string trimmed = Trim(rule);
-  if (trimmed.empty()) return def;
-  // Every tag starts with '<'; most rules are plain field names and skip the tag tests.
-  if (rule.find('<') != std::string::npos) {
-    if (trimmed == "<FORMATDATETIME>") return FormatDateTime(def, Now());
-    if (trimmed == "<INTTODATE>") return IntToDate(request, dic, def);
-    if (rule.find("<VALUES>") != std::string::npos)
+  switch (RequestRuleFormOf(rule)) {
+    case RequestRuleForm::kDefault:
+      return def;
+    case RequestRuleForm::kDateTime:
+      return FormatDateTime(def, Now());
+    case RequestRuleForm::kIntToDate:
+      return IntToDate(request, dic, def);
+    case RequestRuleForm::kValues:
       return ValuesRule(request, rule, def, dic, notNull);
-    if (rule == "<WTFS>") return std::string();
-    if (StartsWith(rule, "<SELECT>")) return SelectRule(request, rule, def, dic);
-    if (StartsWith(rule, "<ISNULL>")) return IsNullRule(request, rule, def, dic);
-    if (StartsWith(rule, "<KPDECP>")) return GetFieldByKeepDecimal(request, rule, def, dic);
-    if (StartsWith(rule, "<GETCOL>")) return GetColRule(request, rule, def, dic);
-    if (rule == "<ARITHMETIC>") return EvalArithmetic(dic, request);
+    case RequestRuleForm::kWtfs:
+      return std::string();
+    case RequestRuleForm::kSelect:
+      return SelectRule(request, rule, def, dic);
+    case RequestRuleForm::kIsNull:
+      return IsNullRule(request, rule, def, dic);
+    case RequestRuleForm::kKeepDecimal:
+      return GetFieldByKeepDecimal(request, rule, def, dic);
+    case RequestRuleForm::kGetCol:
+      return GetColRule(request, rule, def, dic);
+    case RequestRuleForm::kArithmetic:
+      return EvalArithmetic(dic, request);
+    case RequestRuleForm::kConditional:
+      return ConditionalRule(request, rule, def, list);
+    case RequestRuleForm::kList:
+      break;
   }
-  if (rule.compare(0, 2, "1,") == 0 ||
-      rule.find(",1,") != std::string::npos)  // ("," + rule) holds ",1,"
-    return ConditionalRule(request, rule, def, list);
   return ListRule(t, request, rule, def, dic, notNull);
 }
 

@@ -38,16 +38,63 @@ bool CompareWhole(const std::string& cmp, const std::string& v, const std::strin
 
 }  // namespace
 
+SPRuleParts SPRulePartsOf(const std::string& rule, bool spex) {
+  SPRuleParts parts;
+  const std::string p0 = GetSplitField(rule, 0, '|');
+  parts.target = GetSplitField(rule, 1, '|');
+  parts.def = GetSplitField(rule, 2, '|');
+  if (spex) {
+    parts.cmp = GetSplitFieldTrim(rule, 3, '|');
+    parts.field = GetSplitFieldTrim(p0, 0, ',');
+    parts.cval = GetSplitFieldTrim(p0, 1, ',');
+  } else {
+    parts.cmp = GetSplitField(rule, 3, '|');
+    parts.field = GetSplitField(p0, 0, ',');
+    parts.cval = GetSplitField(p0, 1, ',');
+  }
+  return parts;
+}
+
+std::vector<SelectExCase> SelectExCasesOf(const std::string& a3) {
+  std::vector<SelectExCase> cases;
+  for (int i = 0;; ++i) {
+    const std::string c = GetSplitField(a3, i, '/');
+    if (c.empty()) break;
+    SelectExCase k;
+    k.pos = StartsWith(c, "<POS>");
+    if (k.pos) {
+      k.sub = Before(c, ':').substr(5);
+      k.target = GetSplitField(c, 1, ':');
+    } else {
+      k.value = Before(c, '=');
+      k.label = Before(c, ':');
+      k.target = After(c, ':');
+    }
+    cases.push_back(std::move(k));
+  }
+  return cases;
+}
+
+std::vector<DicTableEntry> DicTableOf(const std::string& a3) {
+  std::vector<DicTableEntry> entries;
+  for (int i = 0;; ++i) {
+    const std::string entry = GetSplitField(a3, i, ';');
+    DicTableEntry e{Trim(Before(entry, ':')), GetSplitFieldTrim(entry, 1, ':')};
+    if (e.pattern.empty()) break;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
 std::string SelectBySPRule(const MappingTables& t, int frontFuncNo, TUnpack& answer,
                            const std::string& col) {
   TUnpackSection& row = answer.Section(0);
-  const std::string rule = RuleOf(t, frontFuncNo, col);
-  const std::string p0 = GetSplitField(rule, 0, '|');
-  const std::string target = GetSplitField(rule, 1, '|');
-  const std::string def = GetSplitField(rule, 2, '|');
-  const std::string cmp = GetSplitField(rule, 3, '|');
-  const std::string field = GetSplitField(p0, 0, ',');
-  const std::string cval = GetSplitField(p0, 1, ',');
+  const SPRuleParts parts = SPRulePartsOf(RuleOf(t, frontFuncNo, col), false);
+  const std::string& target = parts.target;
+  const std::string& def = parts.def;
+  const std::string& cmp = parts.cmp;
+  const std::string& field = parts.field;
+  const std::string& cval = parts.cval;
 
   std::string v;
   try {
@@ -74,12 +121,12 @@ std::string SelectBySPEXRule(const MappingTables& t, int frontFuncNo, TUnpack& a
   TUnpackSection& row = answer.Section(0);
   const std::string rule = RuleOf(t, frontFuncNo, col);
   if (rule.empty()) return "";
-  const std::string p0 = GetSplitField(rule, 0, '|');
-  const std::string target = GetSplitField(rule, 1, '|');
-  const std::string def = GetSplitField(rule, 2, '|');
-  const std::string cmp = GetSplitFieldTrim(rule, 3, '|');
-  const std::string field = GetSplitFieldTrim(p0, 0, ',');
-  const std::string cval = GetSplitFieldTrim(p0, 1, ',');
+  const SPRuleParts parts = SPRulePartsOf(rule, true);
+  const std::string& target = parts.target;
+  const std::string& def = parts.def;
+  const std::string& cmp = parts.cmp;
+  const std::string& field = parts.field;
+  const std::string& cval = parts.cval;
 
   const std::string v = Trim(row.FindField(field).AsString());
   const bool match = (cmp.empty() && ("/" + cval + "/").find("/" + v + "/") != std::string::npos) ||
@@ -110,30 +157,23 @@ std::string GetFieldBySELECTAnswer(TUnpack& answer, const std::string& a1, const
     return "";
   }
 
-  std::vector<std::string> cases;
-  for (int i = 0;; ++i) {
-    std::string c = GetSplitField(a3, i, '/');
-    if (c.empty()) break;
-    cases.push_back(std::move(c));
-  }
-
+  const std::vector<SelectExCase> cases = SelectExCasesOf(a3);
   bool found = false;
   std::string target;
   std::string elseTarget;
-  for (const std::string& c : cases) {
-    if (StartsWith(c, "<POS>")) {
-      const std::string sub = Before(c, ':').substr(5);
-      if (!sub.empty() && key.find(sub) != std::string::npos) {
-        target = GetSplitField(c, 1, ':');
+  for (const SelectExCase& c : cases) {
+    if (c.pos) {
+      if (!c.sub.empty() && key.find(c.sub) != std::string::npos) {
+        target = c.target;
         found = true;
         break;
       }
-    } else if (Before(c, '=') == key) {
-      target = After(c, ':');
+    } else if (c.value == key) {
+      target = c.target;
       found = true;
       break;
-    } else if (Before(c, ':') == "<ELSE>") {
-      elseTarget = After(c, ':');
+    } else if (c.label == "<ELSE>") {
+      elseTarget = c.target;
     }
   }
   if (!found) target = elseTarget;
@@ -144,9 +184,9 @@ std::string GetFieldBySELECTAnswer(TUnpack& answer, const std::string& a1, const
   if (!result.empty()) return result;
 
   WriteLog("GetFieldBySELECTAnswer:GTField[" + target + "] 没有取到值");
-  for (const std::string& c : cases) {
-    if (Before(c, ':') != "default") continue;
-    const std::string fallback = After(c, ':');
+  for (const SelectExCase& c : cases) {
+    if (c.pos || c.label != "default") continue;
+    const std::string& fallback = c.target;
     if (!fallback.empty()) return row.FindField(fallback).AsString();
     WriteLog("GetFieldBySELECTAnswer:GTField[" + key + "] 取到空值");
     return "";
@@ -166,18 +206,15 @@ std::string SelectByDicTable(TUnpack& answer, const std::string& a1, const std::
   }
 
   std::string result;
-  for (int i = 0;; ++i) {
-    const std::string entry = GetSplitField(a3, i, ';');
-    const std::string pattern = Trim(Before(entry, ':'));
-    if (pattern.empty()) break;
+  for (const DicTableEntry& entry : DicTableOf(a3)) {
     std::string candidate;
     for (size_t k = 0; k < values.size(); ++k) {
       if (k > 0) candidate += ',';
-      const bool any = GetSplitFieldTrim(pattern, static_cast<int>(k), ',') == "*";
+      const bool any = GetSplitFieldTrim(entry.pattern, static_cast<int>(k), ',') == "*";
       candidate += any ? "*" : values[k];
     }
-    if (candidate == pattern) {
-      result = GetSplitFieldTrim(entry, 1, ':');
+    if (candidate == entry.pattern) {
+      result = entry.result;
       break;
     }
   }
