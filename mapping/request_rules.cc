@@ -66,13 +66,10 @@ std::string SelectRule(TUnpack& request, const std::string& rule, const std::str
   std::string v;
   if (Required(request, selector, v)) v = Trim(v);
   if (v.empty()) return def;
-  const std::string pairs = RuleTagArgument(rule);
-  for (int i = 0;; ++i) {
-    const std::string item = GetSplitFieldTrim(pairs, i, ',');
-    if (item.empty()) break;
-    if (GetSplitFieldTrim(item, 0, '=') != v) continue;
+  for (const SelectPair& pair : SelectPairsOf(rule)) {
+    if (pair.value != v) continue;
     std::string value;
-    return Required(request, GetSplitFieldTrim(item, 1, '='), value) ? value : def;
+    return Required(request, pair.field, value) ? value : def;
   }
   // No pair names this value: def, rather than whatever the previous field left behind.
   return def;
@@ -276,6 +273,17 @@ void WalkArithmetic(const std::string& expression, Visit&& visit) {
 
 std::string RuleTagArgument(const std::string& rule) {
   return rule.size() > kTagLen ? rule.substr(kTagLen) : std::string();
+}
+
+std::vector<SelectPair> SelectPairsOf(const std::string& rule) {
+  const std::string pairs = RuleTagArgument(rule);
+  std::vector<SelectPair> out;
+  for (int i = 0;; ++i) {
+    const std::string item = GetSplitFieldTrim(pairs, i, ',');
+    if (item.empty()) break;
+    out.push_back({GetSplitFieldTrim(item, 0, '='), GetSplitFieldTrim(item, 1, '=')});
+  }
+  return out;
 }
 
 GetColArgs GetColArgsOf(const std::string& dic) {

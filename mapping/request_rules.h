@@ -41,6 +41,14 @@ RequestRuleForm RequestRuleFormOf(const std::string& rule);
 // The text after the 8-character tag of <VALUES>, <SELECT>, <ISNULL>, <KPDECP>, <GETCOL>.
 std::string RuleTagArgument(const std::string& rule);
 
+// <SELECT>'s value=field pairs (the text after the tag at ","), trimmed, up to the first
+// blank one.
+struct SelectPair {
+  std::string value;
+  std::string field;
+};
+std::vector<SelectPair> SelectPairsOf(const std::string& rule);
+
 // <GETCOL>'s dic: the piece index (-1 when it is no whole number) and the separator.
 struct GetColArgs {
   int32_t index = -1;
