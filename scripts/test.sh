@@ -17,12 +17,12 @@ presets=("$@")
 jobs="$(nproc)"
 status=0
 
-# Seconds of each fuzz target (about three and a half minutes in all); ZELK_FUZZ_SECONDS
+# Seconds of each fuzz target (about four minutes in all); ZELK_FUZZ_SECONDS
 # gives every target that many instead.
 declare -A fuzz_seconds=(
   [uni_entry_fuzz]=40 [mapping_load_fuzz]=30 [answer_rules_fuzz]=25 [request_rules_fuzz]=25
   [pack_fuzz]=20 [ini_file_fuzz]=15 [station_info_fuzz]=15 [cipher_fuzz]=10
-  [number_text_fuzz]=10 [date_time_fuzz]=10)
+  [number_text_fuzz]=10 [date_time_fuzz]=10 [kwfront_check_fuzz]=20)
 # libFuzzer flags a target needs beyond the common ones. The counter stand-in keeps every
 # connection and token it handed out, so each of uni_entry_fuzz's inputs allocates more than
 # it frees and a leak check after every new input would cost more than the fuzzing; leaks

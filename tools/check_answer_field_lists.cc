@@ -2,8 +2,8 @@
 // their types and codes as the answer reading takes them.
 #include <map>
 
-#include "common/inter_public.h"
 #include "common/ini_file.h"
+#include "common/inter_public.h"
 #include "common/number_text.h"
 #include "mapping/mapping_file.h"
 #include "tools/check_context.h"
@@ -48,8 +48,8 @@ void CheckAnswerFieldLists(CheckContext& c) {
                                      " is none of 1 (integer), 2 (floating point), 3 (text): "
                                      "the field is never read");
       else if (!x.sType.empty() && !TryStrToInt(x.sType, type))
-        c.findings.Error(e.line, "the type " + Quote(x.sType) +
-                                     " is no number: it is read as 3 (text)");
+        c.findings.Error(e.line,
+                         "the type " + Quote(x.sType) + " is no number: it is read as 3 (text)");
       int32_t code = 0;
       if (x.sCode.empty())
         c.findings.Error(e.line, "no field code in item 2: the field is never read");

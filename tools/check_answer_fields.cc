@@ -14,8 +14,8 @@ namespace zelk::kwcheck {
 
 namespace {
 
-const char* const kLabels[7] = {"the column name", "the type", "the rule kind", "a1",
-                                "a2",              "a3",       "a4"};
+const char* const kLabels[7] = {
+    "the column name", "the type", "the rule kind", "a1", "a2", "a3", "a4"};
 
 std::set<std::string>& CombinedColumns() {
   static std::set<std::string> columns(std::begin(kCombinedFunction716Columns),
@@ -54,7 +54,8 @@ void CheckConvert(const Entry& x, const std::string& kind, const std::string& a1
     case ConvertForm::kSpace:
     case ConvertForm::kFloat:
     case ConvertForm::kPlain:
-      if (x.Named(a1, "kind " + kind + " needs the counter answer field in a1: the column is always a2"))
+      if (x.Named(a1, "kind " + kind +
+                          " needs the counter answer field in a1: the column is always a2"))
         x.Column(a1, "kind " + kind);
       return;
     case ConvertForm::kDictionary: {
@@ -67,7 +68,8 @@ void CheckConvert(const Entry& x, const std::string& kind, const std::string& a1
       if (names.empty())
         x.Error("kind " + kind + " with a dictionary needs the counter answer fields in a1");
       for (const std::string& n : names) x.Column(n, "kind " + kind);
-      x.c.kwDictionaries.push_back(NameUse{a3, x.e.line, x.section, x.scope.columns, x.scope.source});
+      x.c.kwDictionaries.push_back(
+          NameUse{a3, x.e.line, x.section, x.scope.columns, x.scope.source});
       return;
     }
     case ConvertForm::kColumnDictionary:
@@ -78,7 +80,8 @@ void CheckConvert(const Entry& x, const std::string& kind, const std::string& a1
         }
         x.Column(n, "the column list in a3");
       }
-      x.c.kwDictionaries.push_back(NameUse{a3, x.e.line, x.section, x.scope.columns, x.scope.source});
+      x.c.kwDictionaries.push_back(
+          NameUse{a3, x.e.line, x.section, x.scope.columns, x.scope.source});
       return;
   }
 }
@@ -121,7 +124,8 @@ void CheckDic(const Entry& x, const std::string& a1, const std::string& a3) {
     break;
   }
   for (const DicTableEntry& d : table) {
-    const size_t items = static_cast<size_t>(std::count(d.pattern.begin(), d.pattern.end(), ',')) + 1;
+    const size_t items =
+        static_cast<size_t>(std::count(d.pattern.begin(), d.pattern.end(), ',')) + 1;
     bool blanks = false;
     for (size_t k = 0; k < items; ++k) {
       const std::string item = GetSplitField(d.pattern, static_cast<int>(k), ',');
@@ -131,7 +135,8 @@ void CheckDic(const Entry& x, const std::string& a1, const std::string& a3) {
       x.Warning("the <DIC> pattern " + Quote(d.pattern) + " has " + std::to_string(items) +
                 " items for " + std::to_string(names.size()) + " columns: it never matches");
     else if (blanks)
-      x.Warning("the <DIC> pattern " + Quote(d.pattern) + " has blanks beside an item: it never matches");
+      x.Warning("the <DIC> pattern " + Quote(d.pattern) +
+                " has blanks beside an item: it never matches");
     if (d.result.rfind("<Field>", 0) == 0 && d.result.size() > 7)
       x.Column(Trim(d.result.substr(7)), "<DIC>");
   }
@@ -157,7 +162,8 @@ void CheckSelectEx(const Entry& x, const std::string& a1, const std::string& a2,
     const SelectExCase& k = cases[i];
     const std::string text = GetSplitField(a3, static_cast<int>(i), '/');
     if (k.pos && k.sub.empty()) {
-      x.Warning("the <SELECTEX> case " + Quote(text) + " has no text to look for: it never matches");
+      x.Warning("the <SELECTEX> case " + Quote(text) +
+                " has no text to look for: it never matches");
       continue;
     }
     const bool labelled = !k.pos && (k.label == "<ELSE>" || k.label == "default");
@@ -232,8 +238,9 @@ void CheckKind(const Entry& x, const TFieldMapRec& rec, int32_t front, bool fron
       CheckExpression(x.c, x.e.line, "<ARITEX>", a1, &x.scope);
       return;
     case AnswerRuleKind::kCopyAndReplace: {
-      if (x.Named(a1, "<COPYANDSTRREPLACE> needs the counter answer field in a1: the column is "
-                      "always a2"))
+      if (x.Named(a1,
+                  "<COPYANDSTRREPLACE> needs the counter answer field in a1: the column is "
+                  "always a2"))
         x.Column(a1, "<COPYANDSTRREPLACE>");
       const CopyReplaceArgs args = CopyReplaceArgsOf(a3);
       if (args.start < 0 || args.length < 0 || args.from.empty())

@@ -28,7 +28,7 @@ struct Route {
 struct NameUse {
   std::string name;
   uint32_t line = 0;
-  std::string section;                // the field-map section of the rule
+  std::string section;                             // the field-map section of the rule
   const std::set<std::string>* columns = nullptr;  // what its answer row holds, if known
   std::string source;                              // how messages name those columns
   bool spex = false;                               // an SPRule use: <SPEX>, else <SP>

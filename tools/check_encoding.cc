@@ -122,9 +122,9 @@ void CheckEncoding(const std::string& bytes, Findings& findings) {
     for (size_t k = out[i].begin; k < out[i].end; ++k) {
       const auto c = static_cast<unsigned char>(utf8[k]);
       if (utf8.compare(k, 3, "\xEF\xBF\xBD") == 0) {
-        findings.Error(static_cast<uint32_t>(i + 1),
-                       "bytes that form no GBK character at column " + std::to_string(column) +
-                           ": " + kMustBeGbk);
+        findings.Error(static_cast<uint32_t>(i + 1), "bytes that form no GBK character at column " +
+                                                         std::to_string(column) + ": " +
+                                                         kMustBeGbk);
         break;
       }
       if ((c & 0xC0) != 0x80) ++column;

@@ -30,9 +30,7 @@ class Findings {
   static constexpr size_t kKept = 10000;
 
   void Error(uint32_t line, std::string text) { Add(line, Severity::kError, std::move(text)); }
-  void Warning(uint32_t line, std::string text) {
-    Add(line, Severity::kWarning, std::move(text));
-  }
+  void Warning(uint32_t line, std::string text) { Add(line, Severity::kWarning, std::move(text)); }
   void Add(uint32_t line, Severity severity, std::string text);
 
   size_t Errors() const { return errors_; }

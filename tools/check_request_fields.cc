@@ -13,9 +13,9 @@ namespace zelk::kwcheck {
 
 namespace {
 
-const char* const kLabels[7] = {"the counter field name", "the type",  "the rule",
-                                "the default",            "the dictionary", "the not-null item",
-                                "the list"};
+const char* const kLabels[7] = {
+    "the counter field name", "the type",          "the rule", "the default",
+    "the dictionary",         "the not-null item", "the list"};
 
 // Tags that must make up the whole rule, and tags that must open it.
 const char* const kWholeTags[] = {"<FORMATDATETIME>", "<INTTODATE>", "<WTFS>", "<ARITHMETIC>",
@@ -57,10 +57,12 @@ void CheckListRule(CheckContext& c, const OutlineEntry& e, const TFieldMapRec& r
     break;
   }
   const std::string dic = Trim(rec.sDic);
-  if (!dic.empty()) c.gtDictionaries.push_back(NameUse{rec.sDic, e.line, section, nullptr, "", false});
+  if (!dic.empty())
+    c.gtDictionaries.push_back(NameUse{rec.sDic, e.line, section, nullptr, "", false});
   const std::string notNull = rec.sNotNull;
   if (!notNull.empty() && notNull != "1")
-    c.findings.Warning(e.line, "the not-null item " + Quote(notNull) + " is not 1: it has no effect");
+    c.findings.Warning(e.line,
+                       "the not-null item " + Quote(notNull) + " is not 1: it has no effect");
 }
 
 void CheckRule(CheckContext& c, const OutlineEntry& e, const TFieldMapRec& rec,
@@ -80,18 +82,21 @@ void CheckRule(CheckContext& c, const OutlineEntry& e, const TFieldMapRec& rec,
     case RequestRuleForm::kDateTime: {
       const std::string letters = UnknownDateLetters(def);
       if (!letters.empty())
-        c.findings.Error(e.line, "the date pattern " + Quote(def) + " has letters it does not know (" +
-                                     letters + "): they are copied as they are");
+        c.findings.Error(e.line, "the date pattern " + Quote(def) +
+                                     " has letters it does not know (" + letters +
+                                     "): they are copied as they are");
       return;
     }
     case RequestRuleForm::kIntToDate:
-      needs(Trim(dic).empty(), "<INTTODATE> needs the request field in item 3: the default is always used");
+      needs(Trim(dic).empty(),
+            "<INTTODATE> needs the request field in item 3: the default is always used");
       return;
     case RequestRuleForm::kValues:
       if (needs(!StartsWith(rule, "<VALUES>"),
                 "<VALUES> must open the rule: the value list is read from its 9th character on"))
         return;
-      needs(Trim(dic).empty(), "<VALUES> needs the request field in item 3: the default is always used");
+      needs(Trim(dic).empty(),
+            "<VALUES> needs the request field in item 3: the default is always used");
       return;
     case RequestRuleForm::kSelect: {
       if (needs(Trim(dic).empty(),
@@ -165,14 +170,15 @@ void CheckEntry(CheckContext& c, const OutlineEntry& e, const std::string& secti
   int32_t type = 3;
   const std::string typeText = rec.sType;
   if (!typeText.empty() && !TryStrToInt(typeText, type))
-    c.findings.Error(e.line, "the type " + Quote(typeText) +
-                                 " is no number: it is read as 3 (text)");
+    c.findings.Error(e.line,
+                     "the type " + Quote(typeText) + " is no number: it is read as 3 (text)");
   else if (type < 1 || type > 4)
     c.findings.Error(e.line, "the type " + typeText +
                                  " is none of 1 (integer), 2 (floating point), 3 (text), "
                                  "4 (encoded text): every request fails");
   // Request building fills these two itself.
-  if (std::string(rec.sKWField) == "<KHH>" || std::string(rec.sFieldName) == "FID_BROWINDEX") return;
+  if (std::string(rec.sKWField) == "<KHH>" || std::string(rec.sFieldName) == "FID_BROWINDEX")
+    return;
   CheckRule(c, e, rec, section);
 }
 

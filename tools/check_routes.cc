@@ -10,8 +10,8 @@
 namespace zelk::kwcheck {
 
 const char* const kCombinedFunction716Columns[16] = {
-    "FID_JYS",  "FID_ZQDM", "FID_ZQMC", "FID_RZJEBL", "FID_RQJEBL", "FID_JYZT",
-    "FID_LX",   "FID_ZT",   "FID_XTZT", "FID_ZQSL",   "FID_WTSL",   "FID_DJSL",
+    "FID_JYS",  "FID_ZQDM", "FID_ZQMC",  "FID_RZJEBL",    "FID_RQJEBL", "FID_JYZT",
+    "FID_LX",   "FID_ZT",   "FID_XTZT",  "FID_ZQSL",      "FID_WTSL",   "FID_DJSL",
     "FID_CJSL", "FID_XQBL", "FID_KMCSL", "FID_JYZT631005"};
 const char kCombinedSecondCounter[] = "631005";
 
@@ -111,11 +111,10 @@ void CheckSelector(CheckContext& c, int32_t front, const FrontEntries& r) {
     size_t n = 1;
     for (char ch : rest) n += ch == ',';
     if (n != parts)
-      c.findings.Warning(e->line, "the key has " + std::to_string(n) + (n == 1 ? " part" : " parts") +
-                                      " but the selector of line " +
-                                      std::to_string(r.plain->line) + " builds " +
-                                      std::to_string(parts) +
-                                      ": only a request value holding \",\" can match it");
+      c.findings.Warning(
+          e->line, "the key has " + std::to_string(n) + (n == 1 ? " part" : " parts") +
+                       " but the selector of line " + std::to_string(r.plain->line) + " builds " +
+                       std::to_string(parts) + ": only a request value holding \",\" can match it");
     AddRoute(c, front, *e);
   }
   if (r.fallback) AddRoute(c, front, *r.fallback);
@@ -136,8 +135,7 @@ void RouteFront(CheckContext& c, int32_t front, const FrontEntries& r) {
   if (!Trim(id).empty()) {
     AddRoute(c, front, *r.plain);
     for (const OutlineEntry* e : r.combinations)
-      c.findings.Warning(e->line, "entry " + number +
-                                      " of line " + std::to_string(r.plain->line) +
+      c.findings.Warning(e->line, "entry " + number + " of line " + std::to_string(r.plain->line) +
                                       " is no <SP> selector: combination keys are never looked up");
     if (r.fallback)
       c.findings.Warning(r.fallback->line, "never used: the entry " + number + " of line " +
@@ -213,11 +211,11 @@ void CheckAsynFunc(CheckContext& c) {
       continue;
     }
     if (e.value.empty())
-      c.findings.Warning(e.line, "the value is empty: the synchronous entry does not serve " +
-                                     e.key);
+      c.findings.Warning(e.line,
+                         "the value is empty: the synchronous entry does not serve " + e.key);
     else if (!c.routed.count(front))
-      c.findings.Error(e.line, "[FunctionNo] has no route for " + e.key +
-                                   ": the synchronous entry refuses it");
+      c.findings.Error(
+          e.line, "[FunctionNo] has no route for " + e.key + ": the synchronous entry refuses it");
     if (front == kCombinedFrontFunction)
       c.findings.Warning(e.line,
                          "716 is the combined request of the asynchronous path; the synchronous "

@@ -15,12 +15,12 @@ namespace {
 const char* const kRequestTags[] = {"<FORMATDATETIME>", "<INTTODATE>", "<VALUES>", "<WTFS>",
                                     "<SELECT>",         "<ISNULL>",    "<KPDECP>", "<GETCOL>",
                                     "<ARITHMETIC>",     "<KHH>"};
-const char* const kAnswerTags[] = {"<TRIM>",    "<ABS>",  "<RIGHTSTR>",          "<FORMAT>",
-                                   "<SPEX>",    "<SP>",   "<ARITEX>",            "<COPYANDSTRREPLACE>",
-                                   "<POSTR>",   "<DIC>",  "<SELECTEX>",          "<SUM>",
-                                   "<SPACE>",   "<FLOAT>", "<TODAY>",            "<CURRENTTIME>",
-                                   "<DEAL>",    "<POS>",  "<ELSE>",              "<Field>",
-                                   "<DIV>",     "<BAR>"};
+const char* const kAnswerTags[] = {"<TRIM>",  "<ABS>",   "<RIGHTSTR>", "<FORMAT>",
+                                   "<SPEX>",  "<SP>",    "<ARITEX>",   "<COPYANDSTRREPLACE>",
+                                   "<POSTR>", "<DIC>",   "<SELECTEX>", "<SUM>",
+                                   "<SPACE>", "<FLOAT>", "<TODAY>",    "<CURRENTTIME>",
+                                   "<DEAL>",  "<POS>",   "<ELSE>",     "<Field>",
+                                   "<DIV>",   "<BAR>"};
 
 template <size_t N>
 const char* FindTag(const char* const (&tags)[N], const std::string& tag, bool exact) {
@@ -37,9 +37,9 @@ std::string OtherCase(const std::set<std::string>& columns, const std::string& n
 }
 
 constexpr size_t kWidths[7] = {
-    sizeof(TFieldMapRec::sFieldName) - 1,    sizeof(TFieldMapRec::sType) - 1,
-    sizeof(TFieldMapRec::sKWField) - 1,      sizeof(TFieldMapRec::sDefaultValue) - 1,
-    sizeof(TFieldMapRec::sDic) - 1,          sizeof(TFieldMapRec::sNotNull) - 1,
+    sizeof(TFieldMapRec::sFieldName) - 1, sizeof(TFieldMapRec::sType) - 1,
+    sizeof(TFieldMapRec::sKWField) - 1,   sizeof(TFieldMapRec::sDefaultValue) - 1,
+    sizeof(TFieldMapRec::sDic) - 1,       sizeof(TFieldMapRec::sNotNull) - 1,
     sizeof(TFieldMapRec::sComStr) - 1};
 
 }  // namespace
@@ -85,7 +85,8 @@ std::string TagProblem(const std::string& text, bool answerSide) {
   if (close == std::string::npos) return "unclosed \"<\" in " + Quote(text);
   const std::string tag = text.substr(open, close - open + 1);
   std::string problem = "unknown tag " + tag;
-  const char* same = answerSide ? FindTag(kAnswerTags, tag, false) : FindTag(kRequestTags, tag, false);
+  const char* same =
+      answerSide ? FindTag(kAnswerTags, tag, false) : FindTag(kRequestTags, tag, false);
   if (same) return problem + " (tags are matched with exact case: " + same + ")";
   const char* other =
       answerSide ? FindTag(kRequestTags, tag, false) : FindTag(kAnswerTags, tag, false);
@@ -117,7 +118,8 @@ void CheckExpression(CheckContext& c, uint32_t line, const std::string& what,
     if (o.text[0] == '#') {
       double v = 0;
       if (!TryStrToFloat(o.text.substr(1), v)) {
-        c.findings.Warning(line, what + ": the literal " + Quote(o.text) + " is no number: it counts 0");
+        c.findings.Warning(line,
+                           what + ": the literal " + Quote(o.text) + " is no number: it counts 0");
         continue;
       }
       int64_t whole = 1;

@@ -44,9 +44,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   if (files.size() != 1) {
-    err << "kwfront-check: " << (files.empty() ? "give the mapping file to check"
-                                                : "give one mapping file, not " +
-                                                      std::to_string(files.size()))
+    err << "kwfront-check: "
+        << (files.empty() ? "give the mapping file to check"
+                          : "give one mapping file, not " + std::to_string(files.size()))
         << "\n"
         << CheckUsageText();
     return kUsageError;

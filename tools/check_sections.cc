@@ -9,7 +9,7 @@ namespace zelk::kwcheck {
 namespace {
 
 // Read at start-up, or by the start-up log line.
-const char* const kKnown[] = {"FUNCTIONNO", "ASYNFUNC", "DICT2GT", "DICT2KW",
+const char* const kKnown[] = {"FUNCTIONNO", "ASYNFUNC", "DICT2GT",  "DICT2KW",
                               "FILTERREC",  "SPRULE",   "BASEINFO", "BUSIC"};
 // Found in mapping files; nothing in the library reads them.
 const char* const kIgnored[] = {"FUNCTIONTYPE", "ISWTFUNC", "NOLOGINFUNCNO"};

@@ -72,8 +72,8 @@ DictionaryKeys ReadDictionary(CheckContext& c, const char* section, bool front) 
     if (value.empty())
       c.findings.Warning(e.line, "the translation is empty: the entry acts as if it were missing");
     if (!front && (value == "NULL" || value == "NIL"))
-      c.findings.Warning(e.line, "in [Dict2KW] " + value + " is no empty value: the answer gets the text " +
-                                     value);
+      c.findings.Warning(e.line, "in [Dict2KW] " + value +
+                                     " is no empty value: the answer gets the text " + value);
     d.keys.emplace_back(e.key, e.line);
   }
   std::sort(d.keys.begin(), d.keys.end());
@@ -92,7 +92,8 @@ void CheckAnswerDictionaryFields(CheckContext& c, const DictionaryKeys& d, const
     CheckColumn(c, line, scope, field,
                 Quote(key) + " (dictionary of line " + std::to_string(use.line) + ")");
   };
-  if (const std::string* f = c.tables.lstDict2KW.Get(use.name + ",FieldValue")) check(use.name + ",FieldValue", *f);
+  if (const std::string* f = c.tables.lstDict2KW.Get(use.name + ",FieldValue"))
+    check(use.name + ",FieldValue", *f);
   if (const std::string* a = c.tables.lstDict2KW.Get(use.name + ",AddDicField")) {
     if (a->find('#') == std::string::npos) {
       check(use.name + ",AddDicField", *a);
@@ -112,7 +113,8 @@ void ReportUnused(CheckContext& c, const DictionaryKeys& d, const char* section)
   }
   for (const auto& [name, u] : unused)
     c.findings.Warning(u.first, "no rule uses the dictionary " + Quote(name) + " of [" + section +
-                                    "] (" + std::to_string(u.second) + (u.second == 1 ? " entry)" : " entries)"));
+                                    "] (" + std::to_string(u.second) +
+                                    (u.second == 1 ? " entry)" : " entries)"));
 }
 
 // The front function of a FilterRec key "<F>" or an SPRule key "F|col".
@@ -234,7 +236,8 @@ void CheckSelectionRules(CheckContext& c) {
       if (!p.cmp.empty() && p.cmp != "=")
         c.findings.Warning(line, what + ": the comparison " + Quote(p.cmp) +
                                      " is neither empty nor \"=\": the column is always the "
-                                     "value of " + Quote(p.field));
+                                     "value of " +
+                                     Quote(p.field));
       continue;
     }
     const std::string cmp = Trim(p.cmp);
