@@ -1,7 +1,7 @@
 // RequestFields_ sections: each entry's counter field, code, type and rule, read as
 // GetFieldList stores it and GetFiledByConfig takes it apart.
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "common/date_time.h"
 #include "common/inter_public.h"
@@ -156,9 +156,8 @@ void CheckRule(CheckContext& c, const OutlineEntry& e, const TFieldMapRec& rec,
   }
 }
 
-void CheckEntry(CheckContext& c, const OutlineEntry& e, const std::string& section) {
-  const FieldMapTexts x = FieldMapEntryTexts(e.key, e.value);
-  const TFieldMapRec rec = FieldMapRecOf(x);
+void CheckEntry(CheckContext& c, const OutlineEntry& e, const FieldMapTexts& x,
+                const TFieldMapRec& rec, const std::string& section) {
   CheckFieldMapWidths(c, e, x, kLabels);
   if (x.name.empty()) c.findings.Warning(e.line, "no counter field name in the key");
   int32_t code = 0;
@@ -182,22 +181,25 @@ void CheckEntry(CheckContext& c, const OutlineEntry& e, const std::string& secti
   CheckRule(c, e, rec, section);
 }
 
-void CheckDuplicates(CheckContext& c, const OutlineSection& s) {
-  std::map<std::string, uint32_t> names;
-  std::map<int32_t, uint32_t> codes;
-  for (const OutlineEntry& e : s.entries) {
-    const FieldMapTexts x = FieldMapEntryTexts(e.key, e.value);
-    const TFieldMapRec rec = FieldMapRecOf(x);
+// A counter field set twice, by name or by code.
+class Duplicates {
+ public:
+  void Check(CheckContext& c, const OutlineEntry& e, const FieldMapTexts& x,
+             const TFieldMapRec& rec) {
     uint32_t first = 0;
-    const auto n = names.emplace(rec.sFieldName, e.line);
+    const auto n = names_.emplace(rec.sFieldName, e.line);
     if (!n.second && !x.name.empty()) first = n.first->second;
-    const auto k = codes.emplace(rec.iFieldCode, e.line);
+    const auto k = codes_.emplace(rec.iFieldCode, e.line);
     if (!k.second && rec.iFieldCode != 0 && first == 0) first = k.first->second;
     if (first != 0)
       c.findings.Warning(e.line, "this sets the counter field of line " + std::to_string(first) +
                                      " again: both are set, this one last");
   }
-}
+
+ private:
+  std::unordered_map<std::string, uint32_t> names_;
+  std::unordered_map<int32_t, uint32_t> codes_;
+};
 
 }  // namespace
 
@@ -205,8 +207,13 @@ void CheckRequestFields(CheckContext& c) {
   static const char kPrefix[] = "REQUESTFIELDS_";
   for (const OutlineSection& s : c.outline.Sections()) {
     if (!s.read || s.folded.rfind(kPrefix, 0) != 0) continue;
-    for (const OutlineEntry& e : s.entries) CheckEntry(c, e, s.name);
-    CheckDuplicates(c, s);
+    Duplicates duplicates;
+    for (const OutlineEntry& e : s.entries) {
+      const FieldMapTexts x = FieldMapEntryTexts(e.key, e.value);
+      const TFieldMapRec rec = FieldMapRecOf(x);
+      CheckEntry(c, e, x, rec, s.name);
+      duplicates.Check(c, e, x, rec);
+    }
   }
 }
 
