@@ -153,5 +153,20 @@ TEST(FormatDateTime, FollowsTheLocaleDefaultFormatsWithoutEndlessNesting) {
   EXPECT_EQ(FormatDateTime("c", kMorning), "  09:07");
 }
 
+TEST(FormatDateTime, TellsTheLettersItCopiesInsteadOfReading) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"yyyymmdd", ""},     {"YYYY-MM-DD HH:NN:SS.ZZZ", ""},
+      {"hhmiss", "i"},      {"yyyymmddhhmmss", ""},  // m after h is minutes
+      {"\"at\" hh", ""},    {"hh 'Q'", ""},          // quoted text is copied on purpose
+      {"hh am/pm", ""},     {"h a/p", ""},
+      {"hh ampm", ""},      {"hh a", "a"},
+      {"dd bx b", "bx"},     // each letter once, in order
+      {"yyyy\xB0\x41", ""},  // the second byte of a GBK character is no letter
+      {"c t tt ddddd", ""},
+  };
+  for (const auto& [pattern, letters] : cases)
+    EXPECT_EQ(UnknownDateLetters(pattern), letters) << pattern;
+}
+
 }  // namespace
 }  // namespace zelk
