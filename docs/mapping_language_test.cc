@@ -158,8 +158,7 @@ class Example {
 
  private:
   std::string Where() const {
-    return "docs/mapping-language.md:" + std::to_string(caseLine_ ? caseLine_ : block_.line) +
-           ": ";
+    return "docs/mapping-language.md:" + std::to_string(caseLine_ ? caseLine_ : block_.line) + ": ";
   }
 
   void Evaluate() {

@@ -136,9 +136,12 @@ TEST(CheckRun, AFileOf50MegabytesIsCheckedWhole) {
   std::string text = "[FunctionNo]\n301=700001\n[AsynFunc]\n301=1\n[RequestFields_301_700001]\n";
   const size_t size = 50u << 20;
   text.reserve(size + 200);
+  // Entries as long as their fields allow, as hand-written files have them.
+  const std::string def(60, 'd'), list(60, 'l');
   for (int i = 0; text.size() < size; ++i) {
     const std::string n = std::to_string(i);
-    text += "FID_F" + n + "|" + std::to_string(i + 1) + "|3=field_" + n + "||||\n";
+    text += "FID_F" + n + "|" + std::to_string(i + 1) + "|3=field_" + n + "|" + def + "|||" + list +
+            "\n";
   }
   // A mistake at the very end is found too.
   text += "[AnswerFields_301_700001]\na=1|FID_B|||\n[AnswerFieldList_700001]\nFID_A=3|1\n";
