@@ -47,7 +47,7 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-// Control characters of a quoted piece shown as \xNN, so a message stays one line.
+// Control characters shown as \xNN, so a message stays one line.
 std::string Visible(const std::string& gbk) {
   std::string out;
   for (unsigned char c : gbk) {
@@ -81,7 +81,10 @@ std::string FindingsText(const std::string& fileName, const Findings& findings) 
   for (const Finding& f : findings.Sorted()) {
     out += fileName;
     if (f.line != 0) out += ":" + std::to_string(f.line);
-    out += std::string(": ") + SeverityName(f.severity) + ": " + platform::GbkToUtf8(f.text) + "\n";
+    // Names the file gave go into messages unquoted too: no byte of theirs may drive the
+    // terminal.
+    out += std::string(": ") + SeverityName(f.severity) + ": " +
+           Visible(platform::GbkToUtf8(f.text)) + "\n";
   }
   return out;
 }

@@ -96,6 +96,15 @@ TEST(CheckRun, JsonHoldsTheSameFindings) {
   EXPECT_EQ(Check({"--json", dir.Write("c.KWFront", kCleanFile)}).out, "[]\n");
 }
 
+TEST(CheckRun, NoControlByteOfTheFileReachesTheTerminal) {
+  TestTempFolder dir("check_run_control");
+  const std::string file =
+      dir.Write("e.KWFront", std::string(kCleanFile) + "[x\x1B[2Jy]\nk=\x1B]0;t\x07\n");
+  const Outcome r = Check({file});
+  EXPECT_EQ(r.out, file + ":11: warning: the library reads no section [x\\x1B[2Jy]\n");
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+}
+
 TEST(CheckRun, BadInputGetsAClearMessageAndStatus1) {
   TestTempFolder dir("check_run_bad");
   const std::string missing = dir.Path() + "missing.KWFront";
