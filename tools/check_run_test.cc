@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_temp_folder.h"
+#include "testing/files.h"
 
 namespace zelk::kwcheck {
 namespace {
@@ -47,7 +47,7 @@ TEST(CheckRun, RefusesAWrongCommandLineWithStatus2) {
 }
 
 TEST(CheckRun, ExitStatusFollowsErrorsAndWarningsUnderWerror) {
-  TestTempFolder dir("check_run_status");
+  testkit::ScratchFolder dir("check_run_status");
   const std::string clean = dir.Write("clean.KWFront", kCleanFile);
   const std::string warned =
       dir.Write("warned.KWFront", std::string(kCleanFile) + "[Routes]\nx=1\n");
@@ -71,7 +71,7 @@ TEST(CheckRun, ExitStatusFollowsErrorsAndWarningsUnderWerror) {
 }
 
 TEST(CheckRun, JsonHoldsTheSameFindings) {
-  TestTempFolder dir("check_run_json");
+  testkit::ScratchFolder dir("check_run_json");
   // A section name in GBK (简称) and a quote in the line, both to be shown in UTF-8 and escaped.
   const std::string file =
       dir.Write("j.KWFront", std::string(kCleanFile) + "[\xBC\xF2\xB3\xC6]\nsay \"hi\"\n");
@@ -97,7 +97,7 @@ TEST(CheckRun, JsonHoldsTheSameFindings) {
 }
 
 TEST(CheckRun, NoControlByteOfTheFileReachesTheTerminal) {
-  TestTempFolder dir("check_run_control");
+  testkit::ScratchFolder dir("check_run_control");
   const std::string file =
       dir.Write("e.KWFront", std::string(kCleanFile) + "[x\x1B[2Jy]\nk=\x1B]0;t\x07\n");
   const Outcome r = Check({file});
@@ -106,7 +106,7 @@ TEST(CheckRun, NoControlByteOfTheFileReachesTheTerminal) {
 }
 
 TEST(CheckRun, BadInputGetsAClearMessageAndStatus1) {
-  TestTempFolder dir("check_run_bad");
+  testkit::ScratchFolder dir("check_run_bad");
   const std::string missing = dir.Path() + "missing.KWFront";
   Outcome r = Check({missing});
   EXPECT_EQ(r.status, kMistakes);
@@ -141,7 +141,7 @@ TEST(CheckRun, BadInputGetsAClearMessageAndStatus1) {
 }
 
 TEST(CheckRun, AFileOf50MegabytesIsCheckedWhole) {
-  TestTempFolder dir("check_run_huge");
+  testkit::ScratchFolder dir("check_run_huge");
   std::string text = "[FunctionNo]\n301=700001\n[AsynFunc]\n301=1\n[RequestFields_301_700001]\n";
   const size_t size = 50u << 20;
   text.reserve(size + 200);
