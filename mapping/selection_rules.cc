@@ -55,31 +55,39 @@ SPRuleParts SPRulePartsOf(const std::string& rule, bool spex) {
   return parts;
 }
 
+SelectExCase SelectExCaseOf(const std::string& c) {
+  SelectExCase k;
+  k.pos = StartsWith(c, "<POS>");
+  if (k.pos) {
+    k.sub = Before(c, ':').substr(5);
+    k.target = GetSplitField(c, 1, ':');
+  } else {
+    k.value = Before(c, '=');
+    k.label = Before(c, ':');
+    k.target = After(c, ':');
+  }
+  return k;
+}
+
 std::vector<SelectExCase> SelectExCasesOf(const std::string& a3) {
   std::vector<SelectExCase> cases;
   for (int i = 0;; ++i) {
     const std::string c = GetSplitField(a3, i, '/');
     if (c.empty()) break;
-    SelectExCase k;
-    k.pos = StartsWith(c, "<POS>");
-    if (k.pos) {
-      k.sub = Before(c, ':').substr(5);
-      k.target = GetSplitField(c, 1, ':');
-    } else {
-      k.value = Before(c, '=');
-      k.label = Before(c, ':');
-      k.target = After(c, ':');
-    }
-    cases.push_back(std::move(k));
+    cases.push_back(SelectExCaseOf(c));
   }
   return cases;
 }
+
+std::string DicEntryPattern(const std::string& entry) { return Trim(Before(entry, ':')); }
+
+std::string DicEntryResult(const std::string& entry) { return GetSplitFieldTrim(entry, 1, ':'); }
 
 std::vector<DicTableEntry> DicTableOf(const std::string& a3) {
   std::vector<DicTableEntry> entries;
   for (int i = 0;; ++i) {
     const std::string entry = GetSplitField(a3, i, ';');
-    DicTableEntry e{Trim(Before(entry, ':')), GetSplitFieldTrim(entry, 1, ':')};
+    DicTableEntry e{DicEntryPattern(entry), DicEntryResult(entry)};
     if (e.pattern.empty()) break;
     entries.push_back(std::move(e));
   }
@@ -157,11 +165,14 @@ std::string GetFieldBySELECTAnswer(TUnpack& answer, const std::string& a1, const
     return "";
   }
 
-  const std::vector<SelectExCase> cases = SelectExCasesOf(a3);
+  // Cases are read one by one: most keys match one of the first.
   bool found = false;
   std::string target;
   std::string elseTarget;
-  for (const SelectExCase& c : cases) {
+  for (int i = 0;; ++i) {
+    const std::string text = GetSplitField(a3, i, '/');
+    if (text.empty()) break;
+    const SelectExCase c = SelectExCaseOf(text);
     if (c.pos) {
       if (!c.sub.empty() && key.find(c.sub) != std::string::npos) {
         target = c.target;
@@ -184,7 +195,7 @@ std::string GetFieldBySELECTAnswer(TUnpack& answer, const std::string& a1, const
   if (!result.empty()) return result;
 
   WriteLog("GetFieldBySELECTAnswer:GTField[" + target + "] 没有取到值");
-  for (const SelectExCase& c : cases) {
+  for (const SelectExCase& c : SelectExCasesOf(a3)) {
     if (c.pos || c.label != "default") continue;
     const std::string& fallback = c.target;
     if (!fallback.empty()) return row.FindField(fallback).AsString();
@@ -205,16 +216,20 @@ std::string SelectByDicTable(TUnpack& answer, const std::string& a1, const std::
     values.push_back(v.empty() ? "<>" : v);
   }
 
+  // Entries are read one by one, and a result only for the entry that matches.
   std::string result;
-  for (const DicTableEntry& entry : DicTableOf(a3)) {
+  for (int i = 0;; ++i) {
+    const std::string entry = GetSplitField(a3, i, ';');
+    const std::string pattern = DicEntryPattern(entry);
+    if (pattern.empty()) break;
     std::string candidate;
     for (size_t k = 0; k < values.size(); ++k) {
       if (k > 0) candidate += ',';
-      const bool any = GetSplitFieldTrim(entry.pattern, static_cast<int>(k), ',') == "*";
+      const bool any = GetSplitFieldTrim(pattern, static_cast<int>(k), ',') == "*";
       candidate += any ? "*" : values[k];
     }
-    if (candidate == entry.pattern) {
-      result = entry.result;
+    if (candidate == pattern) {
+      result = DicEntryResult(entry);
       break;
     }
   }

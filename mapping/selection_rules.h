@@ -48,6 +48,7 @@ struct SelectExCase {
   std::string label;   // other cases: the text before the first ":" ("<ELSE>", "default")
   std::string target;  // <POS>: up to a second ":"; other cases: all after the first ":"
 };
+SelectExCase SelectExCaseOf(const std::string& caseText);
 // The cases of a3 split at "/", up to the first empty one.
 std::vector<SelectExCase> SelectExCasesOf(const std::string& a3);
 
@@ -58,5 +59,8 @@ struct DicTableEntry {
 };
 // The entries of a3 split at ";", up to the first whose pattern is blank.
 std::vector<DicTableEntry> DicTableOf(const std::string& a3);
+// The pattern and the result of one entry text.
+std::string DicEntryPattern(const std::string& entry);
+std::string DicEntryResult(const std::string& entry);
 
 }  // namespace zelk
