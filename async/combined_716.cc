@@ -11,6 +11,12 @@
 
 namespace zelk {
 
+const char* const kCombined716Columns[16] = {
+    "FID_JYS",  "FID_ZQDM", "FID_ZQMC",  "FID_RZJEBL",    "FID_RQJEBL", "FID_JYZT",
+    "FID_LX",   "FID_ZT",   "FID_XTZT",  "FID_ZQSL",      "FID_WTSL",   "FID_DJSL",
+    "FID_CJSL", "FID_XQBL", "FID_KMCSL", "FID_JYZT631005"};
+const char kCombined716Second[] = "631005";
+
 namespace {
 
 struct Row716 {
@@ -31,11 +37,6 @@ struct Row716 {
   double available = 0;
   int32_t tradingState631005 = 0;
 };
-
-const char* const kColumns[16] = {"FID_JYS",    "FID_ZQDM", "FID_ZQMC",  "FID_RZJEBL",
-                                  "FID_RQJEBL", "FID_JYZT", "FID_LX",    "FID_ZT",
-                                  "FID_XTZT",   "FID_ZQSL", "FID_WTSL",  "FID_DJSL",
-                                  "FID_CJSL",   "FID_XQBL", "FID_KMCSL", "FID_JYZT631005"};
 
 std::string Text(TUnpackSection& s, const char* name) { return s.FindField(name).AsString(); }
 
@@ -89,7 +90,7 @@ bool ExcFunctionAsyn716(AsyncContext& c, int connNo, std::unique_ptr<TAsynPackMs
   const int32_t id1 = c.ids.NextMsgID();
   const int32_t id2 = c.ids.NextMsgID();
   entry->AddGtRequest(id1, func, -1);
-  entry->AddGtRequest(id2, "631005", -1);
+  entry->AddGtRequest(id2, kCombined716Second, -1);
   c.MultiFunctionReuestLst.Add(std::move(entry));
 
   if (!ExcFunctionPub(c, connNo, id1, r, func, nullptr)) {
@@ -97,7 +98,7 @@ bool ExcFunctionAsyn716(AsyncContext& c, int connNo, std::unique_ptr<TAsynPackMs
     return false;
   }
   // r belongs to the pending list once the second request is sent.
-  if (!ExcFunctionPub(c, connNo, id2, r, "631005", &rec)) {
+  if (!ExcFunctionPub(c, connNo, id2, r, kCombined716Second, &rec)) {
     WriteLog("ExcFunctionAsyn716 执行失败:[631005]");
     return false;
   }
@@ -126,14 +127,14 @@ void DoEventAsyn716(TFrontAnwserQueue& queue, TKwFunctionReuest& entry) {
     TUnpackSection& s = reader.Section(0);
     if (gt.GtFuc == "631007")
       Read631007(s, rows);
-    else if (gt.GtFuc == "631005")
+    else if (gt.GtFuc == kCombined716Second)
       Read631005(s, rows);
   }
 
   TPack pack(true);
   TPackSection& s = pack.Section(0);
   s.BeginData(16, static_cast<int32_t>(rows.size()));
-  for (const char* name : kColumns) s.AddName(name);
+  for (const char* name : kCombined716Columns) s.AddName(name);
   for (const Row716& r : rows) {
     s.AddValue(r.exchange);
     s.AddValue(r.code);

@@ -11,6 +11,11 @@
 
 namespace zelk {
 
+// The columns of the merged answer, in order; the answer rules of 716 read these names.
+extern const char* const kCombined716Columns[16];
+// The counter function sent beside the routed one.
+extern const char kCombined716Second[];
+
 // True when both counter requests were sent; rec is then registered as pending (and empty).
 bool ExcFunctionAsyn716(AsyncContext& c, int connNo, std::unique_ptr<TAsynPackMsg>& rec);
 

@@ -18,8 +18,8 @@ const char* const kLabels[7] = {
     "the column name", "the type", "the rule kind", "a1", "a2", "a3", "a4"};
 
 std::set<std::string>& CombinedColumns() {
-  static std::set<std::string> columns(std::begin(kCombinedFunction716Columns),
-                                       std::end(kCombinedFunction716Columns));
+  static std::set<std::string> columns(std::begin(kCombined716Columns),
+                                       std::end(kCombined716Columns));
   return columns;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "async/combined_716.h"
 #include "mapping/mapping_tables.h"
 #include "tools/check_findings.h"
 #include "tools/check_outline.h"
@@ -66,9 +67,7 @@ void CheckSelectionRules(CheckContext& c);
 
 // Front function 716 is one request of two counter functions whose replies the
 // asynchronous path merges into one answer of these columns; 631005 is the second.
-extern const char* const kCombinedFunction716Columns[16];
 constexpr int32_t kCombinedFrontFunction = 716;
-extern const char kCombinedSecondCounter[];
 // Front function 200 is the explicit login: it needs no field maps.
 constexpr int32_t kLoginFrontFunction = 200;
 

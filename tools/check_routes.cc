@@ -9,12 +9,6 @@
 
 namespace zelk::kwcheck {
 
-const char* const kCombinedFunction716Columns[16] = {
-    "FID_JYS",  "FID_ZQDM", "FID_ZQMC",  "FID_RZJEBL",    "FID_RQJEBL", "FID_JYZT",
-    "FID_LX",   "FID_ZT",   "FID_XTZT",  "FID_ZQSL",      "FID_WTSL",   "FID_DJSL",
-    "FID_CJSL", "FID_XQBL", "FID_KMCSL", "FID_JYZT631005"};
-const char kCombinedSecondCounter[] = "631005";
-
 namespace {
 
 constexpr size_t kMaxFuncNoItems = 11;
@@ -160,8 +154,8 @@ void RequireSections(CheckContext& c) {
     c.reached.insert(UpperCase(answer));
     c.reached.insert(UpperCase(list));
     if (r.front == kCombinedFrontFunction) {
-      c.reached.insert(UpperCase("RequestFields_716_" + std::string(kCombinedSecondCounter)));
-      c.reached.insert(UpperCase("AnswerFieldList_" + std::string(kCombinedSecondCounter)));
+      c.reached.insert(UpperCase("RequestFields_716_" + std::string(kCombined716Second)));
+      c.reached.insert(UpperCase("AnswerFieldList_" + std::string(kCombined716Second)));
     }
     if (r.front == kLoginFrontFunction || !done.insert(pair).second) continue;
 
@@ -177,8 +171,8 @@ void RequireSections(CheckContext& c) {
                            "], through which the counter's answer is read: it is missing or empty");
     }
     if (r.front == kCombinedFrontFunction) {
-      const std::string second = std::string("RequestFields_716_") + kCombinedSecondCounter;
-      const std::string secondList = std::string("AnswerFieldList_") + kCombinedSecondCounter;
+      const std::string second = std::string("RequestFields_716_") + kCombined716Second;
+      const std::string secondList = std::string("AnswerFieldList_") + kCombined716Second;
       if (!HasEntries(c, second))
         c.findings.Error(r.line, "716 also sends 631005 and needs section [" + second +
                                      "]: it is missing or empty");

@@ -186,8 +186,8 @@ void CheckFilters(CheckContext& c) {
       if (r.front != front || !done.insert(r.counter).second) continue;
       AnswerScope scope;
       if (front == kCombinedFrontFunction) {
-        static const std::set<std::string> combined(std::begin(kCombinedFunction716Columns),
-                                                    std::end(kCombinedFunction716Columns));
+        static const std::set<std::string> combined(std::begin(kCombined716Columns),
+                                                    std::end(kCombined716Columns));
         scope = AnswerScope{&combined, "the merged answer of 716"};
       } else {
         const auto f = c.fetched.find(UpperCase(r.counter));
