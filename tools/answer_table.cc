@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "pack/unpack.h"
 #include "platform/text_codec.h"
@@ -143,6 +144,61 @@ std::string FormatTable(const AnswerTable& table) {
   emit(rule);
   for (const auto& r : rows) emit(r);
   return out;
+}
+
+bool AnswerView::IsError() const {
+  return tables.size() == 1 && tables[0].rows.size() == 1 && tables[0].Has("error_info");
+}
+
+std::string AnswerView::ErrorNo() const { return IsError() ? tables[0].First("error_no") : ""; }
+
+int AnswerView::Rows() const {
+  size_t rows = 0;
+  for (const AnswerTable& t : tables) rows += t.rows.size();
+  return static_cast<int>(rows);
+}
+
+AnswerView ViewAnswer(const char* data, int32_t len) {
+  AnswerView view;
+  try {
+    view.tables = ReadAnswerTables(data, len);
+  } catch (const std::exception& e) {
+    view.tables.clear();
+    view.unreadable = platform::GbkToUtf8(e.what());
+  }
+  return view;
+}
+
+namespace {
+
+std::string ErrorLine(const std::string& name, int result, const AnswerView& view) {
+  std::string no = view.ErrorNo();
+  std::string line = name + " " + std::to_string(result);
+  if (!no.empty() && no != std::to_string(result)) line += " (error_no " + no + ")";
+  return line + ": " + view.tables[0].First("error_info");
+}
+
+}  // namespace
+
+std::string FormatAnswer(const std::string& name, int result, const AnswerView& view) {
+  if (result != 0 && view.IsError()) return ErrorLine(name, result, view) + "\n";
+  std::string out;
+  if (result != 0) out = name + " " + std::to_string(result) + "\n";
+  if (!view.unreadable.empty()) return out;
+  if (view.tables.empty()) out += "(empty answer)\n";
+  for (size_t i = 0; i < view.tables.size(); ++i) {
+    if (i > 0) out += "\n";
+    out += FormatTable(view.tables[i]);
+  }
+  return out;
+}
+
+std::string BriefAnswer(const std::string& name, int result, const AnswerView& view) {
+  if (result != 0 && view.IsError()) return ErrorLine(name, result, view);
+  std::string out = result != 0 ? name + " " + std::to_string(result) + ", " : "";
+  if (!view.unreadable.empty()) return out + "unreadable answer";
+  int rows = view.Rows();
+  return out + std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
 size_t DisplayWidth(const std::string& utf8) {

@@ -3,17 +3,25 @@
 // Front functions: 1 echoes the request pack; 2 answers as many rows as the request's field
 // "rows" says; 3 answers error -61; 4 raises; 5 answers the connection record it was given;
 // 6 answers a broken pack.
-// Built once without UniEntry, to stand for a library that lacks an export.
-// Thread-safety: none; the tests call it from one thread.
+// The asynchronous pair answers the same functions (5 aside) through ExecThreadFuncEx, after
+// the request's field "delay_ms" (default 0), in the order they fall due; and further: 7 the
+// time-out answer, 8 never, 9 refused with -59 at submission, 10 the answer twice.
+// Built once without UniEntry and the asynchronous pair, to stand for a library that lacks
+// exports.
+// Thread-safety: AddConnect before the rest; the asynchronous pair from any threads at once.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/byte_text.h"
 #include "include/i_zelk_asyn.h"
+#include "sim/r9sdk/message_builder.h"
 
 namespace {
 
@@ -83,6 +91,37 @@ constexpr int kConnNo = 3;
   *len = need - 1;
 }
 
+#ifndef ZELK_FAKE_PARTIAL
+std::string ErrorAnswer(const std::string& no, const std::string& info) {
+  return Header(2, 1) + Item("error_no") + Item("error_info") + Item(no) + Item(info);
+}
+
+// Copies the answer into the host's buffer, grown to fit: AnsSize is the capacity on entry,
+// the length on return.
+void AnswerAsync(const std::string& answer, char** buf, int* size) {
+  if (static_cast<int>(answer.size()) > *size) {
+    char* grown = static_cast<char*>(std::realloc(*buf, answer.size()));
+    if (!grown) throw FakeError("out of memory");
+    *buf = grown;
+  }
+  std::memcpy(*buf, answer.data(), answer.size());
+  *size = static_cast<int>(answer.size());
+}
+
+struct Reply {
+  void* reqData;
+  int reqDataLen;
+  int errNo;
+  std::string answer;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::mutex g_mu;
+// Due time, then the order of submission.
+std::multimap<SteadyClock::time_point, Reply> g_replies;  // guarded by g_mu
+#endif
+
 }  // namespace
 
 extern "C" ZELK_EXPORT int ZELK_STDCALL AddConnect(TConnectInfo info) {
@@ -95,7 +134,7 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL TestConnect(int conn) { return conn == k
 
 extern "C" ZELK_EXPORT int ZELK_STDCALL DelConnect(int) { return 0; }
 
-#ifndef ZELK_FAKE_WITHOUT_UNIENTRY
+#ifndef ZELK_FAKE_PARTIAL
 extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data, int dataLen,
                                                  char** ansBuf, int* ansSize, int* ansLen, int) {
   if (conn != kConnNo) throw FakeError("UniEntry:尚未连接成功!");
@@ -132,5 +171,88 @@ extern "C" ZELK_EXPORT int ZELK_STDCALL UniEntry(int func, int conn, void* data,
     default:
       throw FakeError("UniEntry:前置接口不支持该功能号! 功能号=" + std::to_string(func));
   }
+}
+#endif
+
+#ifndef ZELK_FAKE_PARTIAL
+extern "C" ZELK_EXPORT int ZELK_STDCALL UnAsynEntryEx(int conn, int func, void* data, int dataLen,
+                                                      char** errBuf, int, int) {
+  auto fail = [&](int result, const std::string& text) {
+    std::snprintf(*errBuf, 256, "%s", text.c_str());
+    return result;
+  };
+  if (conn != kConnNo) return fail(-61, "尚未连接成功!");
+  std::vector<zelk::r9sdk::MessageItem> items;
+  if (!zelk::r9sdk::DecodeMessage(data, dataLen, items))
+    throw FakeError("UnAsynEntryEx: [1.1]无法解包！not a message");
+  std::string request;
+  int sendId = 0;
+  for (const auto& item : items) {
+    if (item.tag == zelk::r9sdk::kTagFrontPack) request = item.bytes;
+    if (item.tag == zelk::r9sdk::kTagSendId) sendId = item.value;
+  }
+  if (func == 4) {
+    std::string text = "UnAsynEntryEx: [1.3]前置接口不支持该功能号! 功能号=4";
+    fail(0, text);
+    throw FakeError(text);
+  }
+  if (func == 9)
+    return fail(
+        -59, "登录失败:资金账户:" + Field(request, "fund_account") + ",上次登录失败,请稍后再登录");
+  std::string answer;
+  int errNo = 0;
+  switch (func) {
+    case 1:
+    case 10:
+      answer = request;
+      break;
+    case 2: {
+      int rows = std::atoi(Field(request, "rows").c_str());
+      answer = Header(1, rows) + Item("no");
+      for (int i = 0; i < rows; ++i) answer += Item(std::to_string(i));
+      break;
+    }
+    case 3:
+      errNo = -61;
+      answer = ErrorAnswer("-61", "消息返回:请检查柜台是否已断开!");
+      break;
+    case 6:
+      answer = Header(2, 2) + Item("a") + Item("b");
+      break;
+    case 7:
+      errNo = -61;
+      answer = ErrorAnswer("-9990", "[前置机超时处理],ID[" + std::to_string(sendId) +
+                                        "]可能原因该消息柜台长时间未返回！");
+      break;
+    case 8:
+      break;
+    default:
+      return fail(-61, "向柜台请求失败:-61,no such function " + std::to_string(func));
+  }
+  auto due =
+      SteadyClock::now() + std::chrono::milliseconds(std::atoi(Field(request, "delay_ms").c_str()));
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (func != 8) g_replies.emplace(due, Reply{data, dataLen, errNo, answer});
+  if (func == 10) g_replies.emplace(due, Reply{data, dataLen, errNo, answer});
+  return 0;
+}
+
+extern "C" ZELK_EXPORT int ZELK_STDCALL ExecThreadFuncEx(int, void** reqData, char** ansBuf,
+                                                         int* reqDataLen, int* errNo, int* ansSize,
+                                                         int* pendingCount) {
+  *reqDataLen = 0;
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto first = g_replies.begin();
+  if (first == g_replies.end() || first->first > SteadyClock::now()) {
+    *pendingCount = static_cast<int>(g_replies.size());
+    return 1;
+  }
+  const Reply& r = first->second;
+  AnswerAsync(r.answer, ansBuf, ansSize);
+  *reqData = r.reqData;
+  *reqDataLen = r.reqDataLen;
+  *errNo = r.errNo;
+  g_replies.erase(first);
+  return 0;
 }
 #endif

@@ -1,9 +1,9 @@
-// The library as zelk-host uses it: the connection record handed to AddConnect and the four
+// The library as zelk-host uses it: the connection record handed to AddConnect and the
 // exports the tool calls, through the loader the end-to-end tests use (testing/). Like a
 // front machine, the tool never unloads the library: its background threads run until the
 // process ends.
 // Thread-safety: Load on one thread; the calls as the library allows (UniEntry from one
-// thread at a time).
+// thread at a time, UnAsynEntryEx from any, ExecThreadFuncEx from the polling thread).
 //
 //   FrontLibrary lib;
 //   std::string error = lib.Load(platform::ExeFolder() + DefaultLibraryFileName());
@@ -33,9 +33,15 @@ class FrontLibrary {
   FrontLibrary(const FrontLibrary&) = delete;
   FrontLibrary& operator=(const FrontLibrary&) = delete;
 
-  // "" when the library is loaded and has all four exports; else one line per problem
-  // ("export UniEntry not found in <path>") and no export is usable.
-  std::string Load(const std::string& path) {
+  // "" when the library is loaded and has the exports of its mode (AddConnect, TestConnect,
+  // DelConnect and UniEntry, or with async UnAsynEntryEx and ExecThreadFuncEx instead of
+  // UniEntry); else one line per problem ("export UniEntry not found in <path>") and no
+  // export is usable.
+  std::string Load(const std::string& path, bool async = false) {
+    if (async) {
+      return lib_.Load(
+          path, {"UnAsynEntryEx", "ExecThreadFuncEx", "AddConnect", "TestConnect", "DelConnect"});
+    }
     return lib_.Load(path, {"UniEntry", "AddConnect", "TestConnect", "DelConnect"});
   }
 
@@ -46,6 +52,15 @@ class FrontLibrary {
   int UniEntry(int func, int connNo, void* data, int len, char** ansBuf, int* ansSize,
                int* ansLen) const {
     return lib_.Exports().UniEntry(func, connNo, data, len, ansBuf, ansSize, ansLen, 0);
+  }
+  // data must stay in place until its answer comes: ExecThreadFuncEx hands its address back.
+  int UnAsynEntryEx(int connNo, int func, void* data, int len, char** errBuf) const {
+    return lib_.Exports().UnAsynEntryEx(connNo, func, data, len, errBuf, 0, 0);
+  }
+  int ExecThreadFuncEx(void** reqData, char** ansBuf, int* reqDataLen, int* errNo, int* ansSize,
+                       int* pendingCount) const {
+    return lib_.Exports().ExecThreadFuncEx(0, reqData, ansBuf, reqDataLen, errNo, ansSize,
+                                           pendingCount);
   }
 
  private:

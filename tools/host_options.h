@@ -23,6 +23,14 @@ struct HostOptions {
   bool close = false;
   bool quiet = false;
   bool help = false;
+  int32_t repeat = 1;  // every request this many times
+
+  // Asynchronous mode: UnAsynEntryEx from `threads` threads, this one polling ExecThreadFuncEx.
+  bool async = false;
+  int32_t threads = 1;
+  double waitSeconds = 60;     // after the last submission, for the answers still due
+  double progressSeconds = 1;  // between two progress lines; 0: none
+  bool brief = false;          // one line per answer instead of its table
 };
 
 // Reads args (without the program name) into out; "" on success, else what is wrong.

@@ -10,35 +10,14 @@
 #include "platform/platform.h"
 #include "platform/text_codec.h"
 #include "tools/answer_table.h"
+#include "tools/async_run.h"
+#include "tools/export_call.h"
 #include "tools/front_library.h"
 #include "tools/request_line.h"
 
 namespace zelk::host_tool {
 
 namespace {
-
-constexpr int kFirstAnswerBufferSize = 4096;
-
-// The answer buffer as the contract has it: malloc'd here, possibly moved by the library's
-// realloc, freed here.
-class AnswerBuffer {
- public:
-  AnswerBuffer() : data_(static_cast<char*>(std::malloc(kFirstAnswerBufferSize))) {
-    if (data_) size_ = kFirstAnswerBufferSize;
-  }
-  ~AnswerBuffer() { std::free(data_); }
-  AnswerBuffer(const AnswerBuffer&) = delete;
-  AnswerBuffer& operator=(const AnswerBuffer&) = delete;
-
-  char** Data() { return &data_; }
-  int* Size() { return &size_; }
-  const char* Bytes() const { return data_; }
-  int Capacity() const { return size_; }
-
- private:
-  char* data_;
-  int size_ = 0;
-};
 
 bool ReadRequests(const HostOptions& o, std::vector<FrontRequest>& requests, std::ostream& err) {
   std::string error;
@@ -64,15 +43,9 @@ bool ReadRequests(const HostOptions& o, std::vector<FrontRequest>& requests, std
 // Runs call; false when it raised, which is reported on err.
 template <typename Call>
 bool Guarded(Call call, std::ostream& err) {
-  try {
-    call();
-    return true;
-  } catch (const std::exception& e) {
-    err << "raised: " << platform::GbkToUtf8(e.what()) << "\n";
-  } catch (...) {
-    err << "raised: an exception that is no std::exception\n";
-  }
-  return false;
+  std::string raised = RaisedBy(call);
+  if (!raised.empty()) err << "raised: " << raised << "\n";
+  return raised.empty();
 }
 
 // Prints one answer; returns the exit code it calls for.
@@ -83,32 +56,12 @@ int ShowAnswer(int result, const char* bytes, int len, int capacity, std::ostrea
         << " bytes\n";
     return kBroken;
   }
-  std::vector<AnswerTable> tables;
-  std::string unreadable;
-  try {
-    tables = ReadAnswerTables(bytes, len);
-  } catch (const std::exception& e) {
-    unreadable = platform::GbkToUtf8(e.what());
-  }
+  AnswerView view = ViewAnswer(bytes, len);
+  out << FormatAnswer("result", result, view);
   int code = result == 0 ? kAllAnswered : kResultFailed;
-  if (result != 0 && tables.size() == 1 && tables[0].rows.size() == 1 &&
-      tables[0].Has("error_info")) {
-    const AnswerTable& t = tables[0];
-    std::string no = t.First("error_no");
-    out << "result " << result;
-    if (!no.empty() && no != std::to_string(result)) out << " (error_no " << no << ")";
-    out << ": " << t.First("error_info") << "\n";
-    return code;
-  }
-  if (result != 0) out << "result " << result << "\n";
-  if (!unreadable.empty()) {
-    err << "answer of " << len << " bytes is no pack: " << unreadable << "\n";
-    return std::max(code, kBroken);
-  }
-  if (tables.empty()) out << "(empty answer)\n";
-  for (size_t i = 0; i < tables.size(); ++i) {
-    if (i > 0) out << "\n";
-    out << FormatTable(tables[i]);
+  if (!view.unreadable.empty()) {
+    err << "answer of " << len << " bytes is no pack: " << view.unreadable << "\n";
+    return kBroken;
   }
   return code;
 }
@@ -132,7 +85,7 @@ int SendRequest(const FrontLibrary& lib, int conn, const FrontRequest& r, Answer
 int Serve(const HostOptions& o, const std::string& path, const TConnectInfo& info,
           const std::vector<FrontRequest>& requests, std::ostream& out, std::ostream& err) {
   FrontLibrary lib;
-  std::string problem = lib.Load(path);
+  std::string problem = lib.Load(path, o.async);
   if (!problem.empty()) {
     err << problem;
     return kBroken;
@@ -153,14 +106,21 @@ int Serve(const HostOptions& o, const std::string& path, const TConnectInfo& inf
     out << "TestConnect: " << r << "\n";
     if (r != 0) code = kResultFailed;
   }
-  AnswerBuffer buf;
-  if (!buf.Bytes()) {
-    err << "out of memory for the answer buffer\n";
-    return kBroken;
-  }
-  for (const FrontRequest& r : requests) {
-    if (requests.size() > 1 && !o.quiet) out << "\n> " << r.text << "\n";
-    code = std::max(code, SendRequest(lib, conn, r, buf, out, err));
+  if (o.async) {
+    code = std::max(code, RunAsync(o, lib, conn, requests, out, err));
+  } else {
+    AnswerBuffer buf;
+    if (!buf.Bytes()) {
+      err << "out of memory for the answer buffer\n";
+      return kBroken;
+    }
+    bool several = requests.size() > 1 || o.repeat > 1;
+    for (int32_t round = 0; round < o.repeat; ++round) {
+      for (const FrontRequest& r : requests) {
+        if (several && !o.quiet) out << "\n> " << r.text << "\n";
+        code = std::max(code, SendRequest(lib, conn, r, buf, out, err));
+      }
+    }
   }
   if (o.close) {
     int r = 0;

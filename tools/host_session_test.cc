@@ -76,6 +76,14 @@ TEST(HostSession, ResultsAndRaisedErrorsSetTheExitCode) {
   }
 }
 
+TEST(HostSession, RepeatSendsTheRequestsAgainInOrder) {
+  HostOptions o = Quiet({"1", "a=1"});
+  o.repeat = 3;
+  Outcome r = RunWith(o);
+  EXPECT_EQ(r.code, kAllAnswered) << r.err;
+  EXPECT_EQ(r.out, "a\n-\n1\na\n-\n1\na\n-\n1\n");
+}
+
 TEST(HostSession, HandsTheConnectionRecordOverByValue) {
   HostOptions o = Quiet({"5"});
   o.host = "10.1.1.1";
@@ -142,12 +150,16 @@ TEST(HostSession, BadInputOrLibraryEndsTheRunBeforeAnyCall) {
   longHost.host = std::string(40, 'h');
   HostOptions lacking = Quiet({"1"});
   lacking.libraryPath = partial;
+  HostOptions lackingAsync = lacking;
+  lackingAsync.async = true;
   const Case cases[] = {
       {badLine, "unterminated quote\n"},
       {badFile, badFile.requestFile + ": line 3: field name missing in \"=x\"\n"},
       {missingFile, "cannot read " + missingFile.requestFile + "\n"},
       {longHost, "host: at most 33 bytes\n"},
       {lacking, "export UniEntry not found in " + partial + "\n"},
+      {lackingAsync, "export UnAsynEntryEx not found in " + partial +
+                         "\nexport ExecThreadFuncEx not found in " + partial + "\n"},
   };
   for (const Case& c : cases) {
     Outcome r = RunWith(c.options);

@@ -4,6 +4,7 @@
 
 #include "pack/pack.h"
 #include "platform/text_codec.h"
+#include "sim/r9sdk/message_builder.h"
 
 namespace zelk::host_tool {
 
@@ -118,6 +119,10 @@ std::string BuildRequestPack(const FrontRequest& request) {
   for (const auto& f : request.fields) s.AddName(platform::Utf8ToGbk(f.first));
   for (const auto& f : request.fields) s.AddValue(platform::Utf8ToGbk(f.second));
   return std::string(pack.Buffer(), static_cast<size_t>(pack.Position()));
+}
+
+std::string BuildRequestMessage(std::string_view pack, int32_t sendId) {
+  return r9sdk::RequestMessage(pack, sendId).Build();
 }
 
 }  // namespace zelk::host_tool

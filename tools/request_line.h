@@ -1,14 +1,17 @@
 // Front requests as a person types them, "function field=value field=value ...", one per
-// line of a request file or on the command line, and the V1 pack each one becomes.
+// line of a request file or on the command line, the V1 pack each one becomes, and the host
+// message that carries the pack to UnAsynEntryEx.
 // Thread-safety: pure functions.
 //
 //   FrontRequest r;
 //   std::string error = ParseRequestLine("330300 fund_account=1001 name=\"a b\"", r);
 //   std::string pack = BuildRequestPack(r);   // GBK, one row
+//   std::string message = BuildRequestMessage(pack, 17);
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,5 +36,9 @@ std::string ParseRequestFile(const std::string& text, std::vector<FrontRequest>&
 
 // The one-row V1 request pack with one column per field, names and values in GBK.
 std::string BuildRequestPack(const FrontRequest& request);
+
+// A request message of the host message library (sim/r9sdk/README.md) around a request pack:
+// kind 0, the pack, and sendId as the sender's message number, which the library logs.
+std::string BuildRequestMessage(std::string_view pack, int32_t sendId);
 
 }  // namespace zelk::host_tool
