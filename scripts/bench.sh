@@ -17,3 +17,9 @@ for n in "${names[@]}"; do
   echo "==== $n ===="
   (cd "$(dirname "$f")" && "./$n")
 done
+# The latency distributions of async_bench's runs, drawn as one picture.
+case " ${names[*]} " in
+  *" async_bench "*)
+    build/bench/bin/latency_svg build/bench/bin/async_bench/async_latency.tsv \
+      build/async_latency.svg ;;
+esac
