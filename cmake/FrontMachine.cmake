@@ -9,7 +9,8 @@ set(ZELK_FRONT_FILES
   ${CMAKE_SOURCE_DIR}/front/i_zelk_asyn.KWFront
   ${CMAKE_SOURCE_DIR}/front/zelkasyn.ini
   ${CMAKE_SOURCE_DIR}/front/FixApi.scenario
-  ${CMAKE_SOURCE_DIR}/front/demo.requests)
+  ${CMAKE_SOURCE_DIR}/front/demo.requests
+  ${CMAKE_SOURCE_DIR}/front/async.requests)
 
 set(ZELK_FRONT_RUNTIME $<TARGET_FILE:r9sdk>)
 if(WIN32)
