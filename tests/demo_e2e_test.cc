@@ -1,13 +1,20 @@
 // The example front machine of front/ end to end: its mapping file, settings and counter
-// scenario in a front machine's folder, and the requests of its demo session sent through
-// UniEntry in file order, so that the example cannot drift from what the library does.
+// scenario in a front machine's folder, the requests of its demo session sent through
+// UniEntry in file order, and those of its asynchronous round submitted through
+// UnAsynEntryEx and collected through ExecThreadFuncEx, so that the example cannot drift from
+// what the library does.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pack/unpack.h"
 #include "testing/front_machine.h"
 #include "tools/request_line.h"
 
@@ -35,6 +42,82 @@ struct Step {
   Answer answer;
   std::string journal;
 };
+
+// One request of the asynchronous round and what ExecThreadFuncEx delivered for it.
+struct Delivered {
+  host_tool::FrontRequest request;
+  std::string message;  // stays in place until its answer comes: its address pairs them
+  int times = 0;        // deliveries
+  int reqDataLen = -1;
+  int errNo = 0;
+  Answer answer;
+};
+
+Answer ReadAnswer(const char* bytes, int len) {
+  Answer a;
+  a.bytes.assign(bytes, static_cast<size_t>(len));
+  if (a.bytes.empty()) return a;
+  TUnpack u(true);
+  u.Open(a.bytes.data(), len);
+  TUnpackSection& s = u.Section(0);
+  for (int c = 0; c < s.Cols(); ++c) a.columns.push_back(s.Name(c).AsString());
+  for (s.First(); !s.Eof() && static_cast<int>(a.rows.size()) < s.Rows(); s.Next()) {
+    std::vector<std::string> row;
+    for (const std::string& c : a.columns) row.push_back(s.FindField(c).AsString());
+    a.rows.push_back(row);
+  }
+  return a;
+}
+
+// Submits every request, then polls until each has ended or 20 s have passed (the counter
+// answers at once); "" when the round ran, else what went wrong.
+std::string RunRound(FrontMachine& m, int conn, std::vector<Delivered>& round) {
+  const LibraryExports& x = m.Exports();
+  if (!x.UnAsynEntryEx || !x.ExecThreadFuncEx) return "the library lacks the asynchronous exports";
+  std::map<const void*, Delivered*> byAddress;
+  for (size_t i = 0; i < round.size(); ++i) {
+    Delivered& d = round[i];
+    d.message = host_tool::BuildRequestMessage(host_tool::BuildRequestPack(d.request),
+                                               static_cast<int32_t>(i + 1));
+    byAddress[d.message.data()] = &d;
+    char errText[256] = {};
+    char* errBuf = errText;
+    int r = x.UnAsynEntryEx(conn, d.request.function, &d.message[0],
+                            static_cast<int>(d.message.size()), &errBuf, 0, 0);
+    if (r != 0) return "line " + std::to_string(d.request.line) + ": result " + std::to_string(r);
+  }
+  int size = 4096;
+  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  size_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ended < round.size() && std::chrono::steady_clock::now() < deadline) {
+    void* reqData = nullptr;
+    int reqDataLen = 0, errNo = 0, len = size, pending = 0;
+    if (x.ExecThreadFuncEx(0, &reqData, &buf, &reqDataLen, &errNo, &len, &pending) != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    size = std::max(size, len);
+    auto it = byAddress.find(reqData);
+    if (it == byAddress.end()) continue;
+    Delivered& d = *it->second;
+    if (d.times++ == 0) ++ended;
+    d.reqDataLen = reqDataLen;
+    d.errNo = errNo;
+    d.answer = ReadAnswer(buf, len);
+  }
+  // Anything delivered twice comes right behind the first.
+  for (int i = 0; i < 50; ++i) {
+    void* reqData = nullptr;
+    int reqDataLen = 0, errNo = 0, len = size, pending = 0;
+    if (x.ExecThreadFuncEx(0, &reqData, &buf, &reqDataLen, &errNo, &len, &pending) == 0) {
+      size = std::max(size, len);
+      if (byAddress.count(reqData)) ++byAddress[reqData]->times;
+    }
+  }
+  std::free(buf);
+  return ended == round.size() ? "" : "not every request of the round ended within 20 s";
+}
 
 // The answer row whose column holds value.
 const std::vector<std::string>* RowWhere(const Answer& a, const std::string& column,
@@ -73,12 +156,24 @@ class DemoE2E : public ::testing::Test {
       s.journal = m.Journal();
       steps_.push_back(s);
     }
+
+    std::vector<host_tool::FrontRequest> asyncRequests;
+    parseError_ += host_tool::ParseRequestFile(Example("async.requests"), asyncRequests);
+    for (const host_tool::FrontRequest& r : asyncRequests) {
+      Delivered d;
+      d.request = r;
+      round_.push_back(d);
+    }
+    m.ClearJournal();
+    roundError_ = RunRound(m, conn_, round_);
+    roundJournal_ = m.Journal();
     log_ = m.LogText();
   }
 
   static void TearDownTestSuite() {
     machine_.reset();
     steps_.clear();
+    round_.clear();
   }
 
   void SetUp() override {
@@ -95,16 +190,31 @@ class DemoE2E : public ::testing::Test {
     return none;
   }
 
+  // The request of the asynchronous round with this front function.
+  static const Delivered& InRound(int function) {
+    for (const Delivered& d : round_)
+      if (d.request.function == function) return d;
+    static const Delivered none;
+    ADD_FAILURE() << "async.requests lacks function " << function;
+    return none;
+  }
+
   static std::unique_ptr<FrontMachine> machine_;
   static std::vector<Step> steps_;
+  static std::vector<Delivered> round_;
   static std::string parseError_;
+  static std::string roundError_;
+  static std::string roundJournal_;
   static std::string log_;
   static int conn_;
 };
 
 std::unique_ptr<FrontMachine> DemoE2E::machine_;
 std::vector<Step> DemoE2E::steps_;
+std::vector<Delivered> DemoE2E::round_;
 std::string DemoE2E::parseError_;
+std::string DemoE2E::roundError_;
+std::string DemoE2E::roundJournal_;
 std::string DemoE2E::log_;
 int DemoE2E::conn_ = -1;
 
@@ -241,12 +351,64 @@ TEST_F(DemoE2E, CancellationNamesTheEnteredOrder) {
   EXPECT_EQ(cancel.answer.Value(0, "entrust_no"), Nth(302, 0).answer.Value(0, "entrust_no"));
 }
 
+TEST_F(DemoE2E, EveryRequestOfTheAsynchronousRoundIsAnsweredOnce) {
+  ASSERT_EQ(roundError_, "");
+  ASSERT_EQ(round_.size(), 4u);
+  for (const Delivered& d : round_) {
+    EXPECT_EQ(d.times, 1) << "line " << d.request.line << ": " << d.request.text;
+    EXPECT_EQ(d.errNo, 0) << "line " << d.request.line;
+    EXPECT_EQ(d.reqDataLen, static_cast<int>(d.message.size())) << "line " << d.request.line;
+    EXPECT_FALSE(d.answer.rows.empty()) << "line " << d.request.line << ": " << d.request.text;
+  }
+  EXPECT_EQ(InRound(403).answer.rows.size(), 20u);
+  EXPECT_EQ(InRound(302).answer.Value(0, "entrust_no"), "100023");
+  EXPECT_EQ(InRound(401).answer.rows.size(), 4u);
+}
+
+TEST_F(DemoE2E, MarginSecuritiesMergeBothCounterAnswersByExchangeAndCode) {
+  ASSERT_EQ(roundError_, "");
+  const Answer& a = InRound(716).answer;
+  ASSERT_EQ(a.rows.size(), 3u) << "the 631005 line of SZ 000999 matches no security";
+  const CellCase cases[] = {
+      {716, 0, "stock_code", "600801", "exchange_type", "1"},
+      {716, 0, "stock_code", "600801", "fin_ratio", "0.5"},
+      {716, 0, "stock_code", "600801", "stock_status", "2"},        // 2.000 in the merged answer
+      {716, 0, "stock_code", "600801", "current_amount", "15000"},  // two lines summed
+      {716, 0, "stock_code", "600801", "enable_amount", "11000"},
+      {716, 0, "stock_code", "600801", "enable_status", "1"},
+      {716, 0, "stock_code", "600802", "current_amount", "0"},  // no lending line
+      {716, 0, "stock_code", "600802", "enable_amount", "0"},
+      {716, 0, "stock_code", "000801", "exchange_type", "2"},
+      {716, 0, "stock_code", "000801", "enable_amount", "1800"},
+  };
+  for (const CellCase& c : cases) {
+    const std::vector<std::string>* row = RowWhere(a, c.keyColumn, c.key);
+    if (!row) {
+      ADD_FAILURE() << "no row with " << c.keyColumn << " " << c.key;
+      continue;
+    }
+    EXPECT_EQ(Cell(a, *row, c.column), c.expected) << c.key << " " << c.column;
+  }
+}
+
+TEST_F(DemoE2E, MarginAccountLogsInWithItsFundAccountAndBranchAndBothRequestsGoOut) {
+  ASSERT_EQ(roundError_, "");
+  const std::string& j = roundJournal_;
+  EXPECT_TRUE(Has(j, ", 716, \"200001\") -> 1")) << j;  // FID_ZJZH of the margin login
+  EXPECT_TRUE(Has(j, ", 1257, \"8888\") -> 1")) << j;   // its branch
+  EXPECT_TRUE(Has(j, ", 631007) -> 1")) << j;
+  EXPECT_TRUE(Has(j, ", 631005) -> 1")) << j;
+  EXPECT_EQ(Count(j, "Fix_AsyncRun("), 5) << "403, 302, 401 and the two of 716";
+  EXPECT_EQ(machine_->OpenSessions(), 0) << "every session released";
+}
+
 TEST_F(DemoE2E, LogShowsStationsButNoPasswordOrToken) {
   EXPECT_TRUE(Has(log_, "sStationInfo=[10.0.0.5]_[00-1A-2B-3C-4D-5E]_[WD-7788]")) << log_;
   EXPECT_TRUE(Has(log_, "kwfront:demo-1.0")) << "the mapping file's version";
   EXPECT_FALSE(Has(log_, "123456"));
   EXPECT_FALSE(Has(log_, "3C372264E434F9"));
   EXPECT_FALSE(Has(log_, "TK-100001"));
+  EXPECT_FALSE(Has(log_, "TK-200001"));
 }
 
 }  // namespace
