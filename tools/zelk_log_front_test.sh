@@ -1,7 +1,7 @@
 #!/bin/sh
-# Reads the log that the front session wrote with the assembled front machine's zelk-log
-# (under wine for the Windows build): the summary counts the session's requests, and the
-# accounts that the log holds are shown masked only.
+# Reads the log that the front session and the asynchronous round wrote with the assembled
+# front machine's zelk-log (under wine for the Windows build): the summary counts the requests
+# of both, and the accounts that the log holds are shown masked only.
 set -eu
 front=$1
 shift  # the rest: how to run an executable (empty, or wine)
@@ -11,10 +11,11 @@ exe=./zelk-log
 
 summary=$("$@" $exe --summary frontlogs | tr -d '\r')
 for want in "front function 200: 1 request, 1 answered" \
-            "front function 302: 1 request, 1 answered" \
+            "front function 302: 2 requests, 2 answered" \
             "front function 304: 1 request, 1 answered" \
-            "front function 401: 1 request, 1 answered" \
-            "front function 403: 2 requests, 2 answered"; do
+            "front function 401: 2 requests, 2 answered" \
+            "front function 403: 3 requests, 3 answered" \
+            "front function 716: 1 request, 1 answered"; do
   case "$summary" in
     *"$want"*) ;;
     *) printf 'summary lacks "%s":\n%s\n' "$want" "$summary"; exit 1 ;;
