@@ -1,34 +1,53 @@
-// The log call's cost to its caller and the writer's sustained throughput, each measured
-// against an asynchronous spdlog logger writing the same lines to a file in the same run.
-// Prints ours / spdlog for both at the end.
+// The log call against an asynchronous spdlog logger writing the same lines to a file, pair by
+// pair in one run:
+// - caller cost, 1 and 4 threads: both consumer threads parked, so only putting the entry in
+//   the queue counts;
+// - writer throughput: the same number of lines already queued, from releasing the parked
+//   consumer until the file is complete and closed;
+// - end to end: one thread logs while the consumer runs, until the file is complete and closed.
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/sink.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/ratio.h"
 #include "log/kw_write_log.h"
 #include "log/write_log.h"
+#include "platform/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using zelk::bench::Batch;
+using zelk::bench::Better;
+using zelk::bench::Ratio;
 
 // A typical line of the library: a step, some numbers, a customer.
 const std::string kLine = "UniEntry 功能号:301 连接:0 客户号:1234567890 应答:12行 耗时:15ms";
-// Lines of all threads between two drains: inside both queues, so neither caller ever
-// blocks or drops. Large, as our writer looks at its queue only every 100 ms when idle.
-constexpr int kBatch = 90000;
-constexpr int kThroughputLines = 100000;  // the writer's queue limit
+// Calls of all threads in one caller batch: both queues take them without dropping or
+// blocking, as neither consumer runs meanwhile.
+constexpr int kCallerBatch = 40000;
+// Lines of one writer or end-to-end batch, below the writer's queue limit.
+constexpr int kLines = 90000;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 fs::path ScratchFolder(const std::string& tag) {
   static int serial = 0;
@@ -50,29 +69,97 @@ size_t LinesUnder(const fs::path& dir) {
   return n;
 }
 
+// Where a consumer thread is held while the callers are measured. Pass is on the consumer's
+// path; open, it costs one load.
+class Gate {
+ public:
+  void Close() {
+    std::lock_guard<std::mutex> g(mu_);
+    open_.store(false);
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      open_.store(true);
+    }
+    cv_.notify_all();
+  }
+  void Pass() {
+    if (open_.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> lk(mu_);
+    ++held_;
+    cv_.notify_all();
+    cv_.wait(lk, [&] { return open_.load(); });
+    --held_;
+  }
+  void WaitHeld() {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait(lk, [&] { return held_ > 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::atomic<bool> open_{true};
+  int held_ = 0;  // guarded by mu_
+};
+
+// Our writer, fed through the log call. Parked inside its tick reading, which it makes for
+// every entry it writes.
 struct Ours {
   fs::path Dir;
+  Gate Held;
   std::unique_ptr<zelk::TKwWriteLog> Writer;
+  size_t Extra = 0;  // lines of its own: one per park
 
   void Open(const std::string& tag, size_t) {
     Dir = ScratchFolder(tag);
+    Extra = 0;
     zelk::WriteLogOptions o;
     o.settingsFolder = Dir.string();
+    o.tickCount = [this] {
+      Held.Pass();
+      return zelk::platform::TickCountMs();
+    };
     Writer = std::make_unique<zelk::TKwWriteLog>("bench_", (Dir / "frontlogs").string(), 100, o);
     zelk::InstallLogWriter(Writer.get());
   }
   void Log() { zelk::WriteLog(kLine); }
-  size_t Queued() const { return Writer->Queued(); }
+  // Held at the next entry it writes, once it has taken what was queued.
+  void Park() {
+    while (Writer->Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Held.Close();
+    zelk::WriteLog("park");
+    ++Extra;
+    Held.WaitHeld();
+  }
+  void Unpark() { Held.Open(); }
   void Close() {  // returns when every line is in the file
     zelk::InstallLogWriter(nullptr);
     Writer.reset();
   }
 };
 
+// Holds spdlog's worker inside a sink of a second logger on the same pool.
+class GateSink : public spdlog::sinks::sink {
+ public:
+  explicit GateSink(Gate& gate) : gate_(gate) {}
+  void log(const spdlog::details::log_msg&) override { gate_.Pass(); }
+  void flush() override {}
+  void set_pattern(const std::string&) override {}
+  void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+ private:
+  Gate& gate_;
+};
+
 struct Spdlog {
   fs::path Dir;
+  Gate Held;
   std::shared_ptr<spdlog::details::thread_pool> Pool;
   std::shared_ptr<spdlog::async_logger> Logger;
+  std::shared_ptr<spdlog::async_logger> Parker;
+  size_t Extra = 0;
 
   void Open(const std::string& tag, size_t queue) {
     Dir = ScratchFolder(tag);
@@ -83,137 +170,189 @@ struct Spdlog {
                                                     spdlog::async_overflow_policy::block);
     Logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         "%H:%M:%S.%e-->%v", spdlog::pattern_time_type::local, "\r\n"));
+    Parker = std::make_shared<spdlog::async_logger>("park", std::make_shared<GateSink>(Held), Pool,
+                                                    spdlog::async_overflow_policy::block);
   }
   void Log() { Logger->info(spdlog::string_view_t(kLine.data(), kLine.size())); }
-  size_t Queued() const { return Pool->queue_size(); }
-  void Close() {  // the pool's threads finish the queue before they are joined
+  // Held once it has written everything queued before.
+  void Park() {
+    Held.Close();
+    Parker->info("park");
+    Held.WaitHeld();
+  }
+  void Unpark() { Held.Open(); }
+  void Close() {  // the pool's thread finishes the queue before it is joined
+    Parker.reset();
     Logger.reset();
     Pool.reset();
   }
 };
 
-template <typename L>
-L& Shared() {
-  static L l;
-  return l;
-}
-
-template <typename L>
-void OpenShared(const benchmark::State&) {
-  Shared<L>().Open("call", kBatch + 10000);
-}
-
-template <typename L>
-void CloseShared(const benchmark::State&) {
-  Shared<L>().Close();
-  fs::remove_all(Shared<L>().Dir);
-}
-
-template <typename L>
-void BM_Call(benchmark::State& state) {
-  L& l = Shared<L>();
-  const int batch = kBatch / state.threads();
-  int n = 0;
-  for (auto _ : state) {
-    l.Log();
-    if (++n == batch) {
-      n = 0;
-      state.PauseTiming();
-      while (l.Queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      state.ResumeTiming();
-    }
-  }
-}
-
-template <typename L>
-void BM_Throughput(benchmark::State& state) {
-  double lines = 0, seconds = 0;
-  for (auto _ : state) {
-    L l;
-    l.Open("throughput", kThroughputLines + 1024);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kThroughputLines; ++i) l.Log();
-    l.Close();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    size_t written = LinesUnder(l.Dir);
-    fs::remove_all(l.Dir);
-    if (written != static_cast<size_t>(kThroughputLines)) {
-      state.SkipWithError(("lines written: " + std::to_string(written)).c_str());
-      return;
-    }
-    lines += kThroughputLines;
-    seconds += s;
-  }
-  state.counters["lines_per_s"] = lines / seconds;
-}
-
-BENCHMARK_TEMPLATE(BM_Call, Ours)
-    ->Name("call/ours")
-    ->Setup(OpenShared<Ours>)
-    ->Teardown(CloseShared<Ours>)
-    ->Threads(1)
-    ->Threads(4)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Call, Spdlog)
-    ->Name("call/spdlog")
-    ->Setup(OpenShared<Spdlog>)
-    ->Teardown(CloseShared<Spdlog>)
-    ->Threads(1)
-    ->Threads(4)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Throughput, Ours)
-    ->Name("throughput/ours")
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Throughput, Spdlog)
-    ->Name("throughput/spdlog")
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-
-// Keeps every run so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Threads that make their calls together on a signal.
+class Callers {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) runs_[r.benchmark_name()] = r;
-    ConsoleReporter::ReportRuns(runs);
+  explicit Callers(int n) {
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
   }
-  const Run* Find(const std::string& prefix, const std::string& suffix) const {
-    for (const auto& [name, run] : runs_)
-      if (name.rfind(prefix, 0) == 0 && name.find(suffix) != std::string::npos) return &run;
-    return nullptr;
+  ~Callers() {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  // Every thread calls call() perThread times; the time runs from the start signal, given
+  // once all of them wait for it, until the last one is done.
+  double Run(const std::function<void()>& call, int perThread) {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      call_ = &call;
+      perThread_ = perThread;
+      ready_.store(0);
+      done_.store(0);
+      go_.store(false);
+      ++round_;
+    }
+    cv_.notify_all();
+    const int n = static_cast<int>(threads_.size());
+    while (ready_.load() < n) std::this_thread::yield();
+    const Clock::time_point start = Clock::now();
+    go_.store(true, std::memory_order_release);
+    while (done_.load(std::memory_order_acquire) < n) {
+    }
+    return Since(start);
   }
 
  private:
-  std::map<std::string, Run> runs_;
+  void Loop() {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void()>* call;
+      int count;
+      {
+        std::unique_lock<std::mutex> lk(mu_);
+        cv_.wait(lk, [&] { return quit_ || round_ != seen; });
+        if (quit_) return;
+        seen = round_;
+        call = call_;
+        count = perThread_;
+      }
+      ready_.fetch_add(1);
+      while (!go_.load(std::memory_order_acquire)) {
+      }
+      for (int i = 0; i < count; ++i) (*call)();
+      done_.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool quit_ = false;                            // guarded by mu_
+  uint64_t round_ = 0;                           // guarded by mu_
+  const std::function<void()>* call_ = nullptr;  // guarded by mu_
+  int perThread_ = 0;                            // guarded by mu_
+  std::atomic<int> ready_{0}, done_{0};
+  std::atomic<bool> go_{false};
 };
 
-}  // namespace
+Ratio g_caller1("log_caller_1t", Better::kLower, 0.5);
+Ratio g_caller4("log_caller_4t", Better::kLower, 0.5);
+Ratio g_writer("log_writer", Better::kHigher, 1.0);
+Ratio g_endToEnd("log_end_to_end", Better::kHigher, 1.0);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  std::printf("\nours / spdlog:\n");
-  for (const char* threads : {"threads:1", "threads:4"}) {
-    const auto* o = reporter.Find("call/ours", threads);
-    const auto* s = reporter.Find("call/spdlog", threads);
-    if (o && s)
-      std::printf("  caller cost per call, %s: %.0f ns / %.0f ns = %.2f (lower is better)\n",
-                  threads, o->GetAdjustedRealTime(), s->GetAdjustedRealTime(),
-                  o->GetAdjustedRealTime() / s->GetAdjustedRealTime());
-  }
-  const auto* o = reporter.Find("throughput/ours", "");
-  const auto* s = reporter.Find("throughput/spdlog", "");
-  if (o && s && o->counters.count("lines_per_s") && s->counters.count("lines_per_s")) {
-    double a = o->counters.at("lines_per_s"), b = s->counters.at("lines_per_s");
-    std::printf("  writer throughput: %.0f lines/s / %.0f lines/s = %.2f (higher is better)\n", a,
-                b, a / b);
-  }
-  return 0;
+template <typename L>
+Batch CallerBatch(L& l, Callers& callers, int threads) {
+  l.Park();
+  const int each = kCallerBatch / threads;
+  const double s = callers.Run([&l] { l.Log(); }, each);
+  l.Unpark();
+  return {s, static_cast<double>(each) * threads};
 }
+
+// Both writers stay open through the run; each pair parks both, so neither consumer runs
+// while the other side's callers are measured either.
+void BM_Caller(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  Ours ours;
+  Spdlog spd;
+  ours.Open("caller_ours", 0);
+  spd.Open("caller_spdlog", 2 * kCallerBatch + 1024);
+  Callers callers(threads);
+  size_t calls = 0;
+  zelk::bench::RunPairs(
+      state, threads == 1 ? g_caller1 : g_caller4,
+      [&] {
+        spd.Park();
+        Batch b = CallerBatch(ours, callers, threads);
+        spd.Unpark();
+        calls += static_cast<size_t>(b.Units);
+        return b;
+      },
+      [&] {
+        ours.Park();
+        Batch b = CallerBatch(spd, callers, threads);
+        ours.Unpark();
+        return b;
+      });
+  ours.Close();
+  spd.Close();
+  const size_t oursLines = LinesUnder(ours.Dir), spdLines = LinesUnder(spd.Dir);
+  fs::remove_all(ours.Dir);
+  fs::remove_all(spd.Dir);
+  if (oursLines != calls + ours.Extra || spdLines != calls)
+    state.SkipWithError(("lines written: ours " + std::to_string(oursLines) + ", spdlog " +
+                         std::to_string(spdLines) + " of " + std::to_string(calls))
+                            .c_str());
+}
+BENCHMARK(BM_Caller)->Arg(1)->Arg(4)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Opens a fresh writer, runs the batch and checks the file holds every line.
+template <typename L>
+Batch FileBatch(const std::string& tag, const std::function<double(L&)>& timed, bool& ok) {
+  L l;
+  l.Open(tag, kLines + 1024);
+  const double s = timed(l);
+  ok = ok && LinesUnder(l.Dir) == kLines + l.Extra;
+  fs::remove_all(l.Dir);
+  return {s, kLines};
+}
+
+template <typename L>
+double QueuedThenReleased(L& l) {
+  l.Park();
+  for (int i = 0; i < kLines; ++i) l.Log();
+  const Clock::time_point start = Clock::now();
+  l.Unpark();
+  l.Close();
+  return Since(start);
+}
+
+template <typename L>
+double LoggedWhileRunning(L& l) {
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kLines; ++i) l.Log();
+  l.Close();
+  return Since(start);
+}
+
+void BM_Writer(benchmark::State& state) {
+  bool ok = true;
+  zelk::bench::RunPairs(
+      state, g_writer, [&] { return FileBatch<Ours>("writer", QueuedThenReleased<Ours>, ok); },
+      [&] { return FileBatch<Spdlog>("writer", QueuedThenReleased<Spdlog>, ok); });
+  if (!ok) state.SkipWithError("a file lacks lines");
+}
+BENCHMARK(BM_Writer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_EndToEnd(benchmark::State& state) {
+  bool ok = true;
+  zelk::bench::RunPairs(
+      state, g_endToEnd, [&] { return FileBatch<Ours>("e2e", LoggedWhileRunning<Ours>, ok); },
+      [&] { return FileBatch<Spdlog>("e2e", LoggedWhileRunning<Spdlog>, ok); });
+  if (!ok) state.SkipWithError("a file lacks lines");
+}
+BENCHMARK(BM_EndToEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/runner.h"
 #include "mapping/mapping_file.h"
 #include "mapping/mapping_tables.h"
 
@@ -253,10 +254,8 @@ BENCHMARK(BM_FirstUseReadAfterEdit)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!zelk::bench::Initialize(argc, argv)) return 1;
+  zelk::bench::Run();
   std::error_code ignored;
   fs::remove_all(File().folder, ignored);
   return 0;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/runner.h"
 #include "pack/unpack.h"
 #include "platform/platform.h"
 #include "testing/files.h"
@@ -428,7 +429,7 @@ BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)
     ->Unit(benchmark::kMicrosecond);
 
 // Keeps the medians (or, without repetitions, the single runs) for the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public zelk::bench::SpreadReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
@@ -437,7 +438,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
         runs_[r.run_name.function_name] = r;
     }
-    ConsoleReporter::ReportRuns(runs);
+    SpreadReporter::ReportRuns(runs);
   }
   // By the name given in BENCHMARK_CAPTURE; the runs' names carry suffixes such as "/manual_time".
   const Run* Find(const std::string& name) const {
@@ -453,18 +454,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repeated in a shuffled order and summarised by medians. Flags given on the command line
-  // come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char repetitions[] = "--benchmark_repetitions=12";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repeated in a shuffled order.
+  if (!zelk::bench::Initialize(
+          argc, argv,
+          {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=12"}))
+    return 1;
   try {
     TheBench().Start();
   } catch (const std::exception& e) {
@@ -474,8 +468,7 @@ int main(int argc, char** argv) {
   std::printf("log lines per request: order %.1f, query %.1f\n",
               TheBench().LogLinesPerRequest(kOrderFunc), TheBench().LogLinesPerRequest(kQueryFunc));
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  zelk::bench::Run(&reporter);
   TheBench().Stop();
 
   std::printf("\nlibrary / baseline per request (medians of the runs; the goal is at most 2):\n");

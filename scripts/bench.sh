@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the native release build with the benchmarks and runs each of them.
+# Builds the native release build with the benchmarks and runs each of them; ends with the
+# ratio lines of all of them, one each, as "ratio NAME MEDIAN MIN MAX GOAL" (GOAL "<=x" when
+# lower is better, ">=x" when higher is better).
 #   scripts/bench.sh                 every benchmark
 #   scripts/bench.sh log_bench ...   only these
 set -euo pipefail
@@ -12,10 +14,16 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   while IFS= read -r f; do names+=("$(basename "$f")"); done < <(find build/bench/bin -name '*_bench' -type f -perm -u+x | sort)
 fi
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
 for n in "${names[@]}"; do
   f=$(find build/bench/bin -name "$n" -type f | head -n 1)
+  if [ -z "$f" ]; then
+    echo "no benchmark named $n" >&2
+    exit 1
+  fi
   echo "==== $n ===="
-  (cd "$(dirname "$f")" && "./$n")
+  (cd "$(dirname "$f")" && "./$n") | tee -a "$out"
 done
 # The latency distributions of async_bench's runs, drawn as one picture.
 case " ${names[*]} " in
@@ -23,3 +31,5 @@ case " ${names[*]} " in
     build/bench/bin/latency_svg build/bench/bin/async_bench/async_latency.tsv \
       build/async_latency.svg ;;
 esac
+echo "==== ratios ===="
+grep '^ratio ' "$out" || true
