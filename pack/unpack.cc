@@ -38,6 +38,22 @@ int32_t ParseCount(const char* p, size_t n) {
   return static_cast<int32_t>(v);
 }
 
+// The first byte from p on that is 0x00 or 0x01, or end: one look at every byte of a field,
+// eight at a time.
+char* FindZeroOrSeparator(char* p, char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // A high bit for every byte below 2 (and maybe for some after the first such byte).
+    if (((w - 2 * kOnes) & ~w & kHighs) != 0) break;
+    p += 8;
+  }
+  while (p != end && static_cast<unsigned char>(*p) > 1) ++p;
+  return p;
+}
+
 }  // namespace
 
 int32_t TField::AsInteger() const {
@@ -176,21 +192,24 @@ void TUnpack::Open(char* data, int32_t len) {
     pos = static_cast<size_t>(t - p) + 1;
     if (s.rows_ < 0) throw Error("解包记录数错误");
 
-    // Every field takes at least its terminator, so the vector never outgrows the data.
+    // Every field takes at least its terminator: more fields than bytes left cannot be there.
     const uint64_t wanted = static_cast<uint64_t>(s.cols_) * (static_cast<uint64_t>(s.rows_) + 1);
-    while (s.fields_.size() < wanted) {
-      t = nextTerminator(pos);
-      if (t == nullptr) throw Error("行、列数与实际不符");
-      *t = '\0';
-      const char* start = p + pos;
+    if (wanted <= n - pos) s.fields_.reserve(static_cast<size_t>(wanted));
+    char* const end = p + n;
+    char* q = p + pos;
+    for (uint64_t count = 0; count < wanted; ++count) {
+      char* const start = q;
+      char* t = FindZeroOrSeparator(q, end);
       // A stray 0x00 inside a field ends its text, as for any reader of the zero-terminated view.
-      const size_t span = static_cast<size_t>(t - start);
-      const void* nul = std::memchr(start, '\0', span);
-      const size_t len =
-          nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start) : span;
+      const size_t len = static_cast<size_t>(t - start);
+      if (t != end && *t == '\0')
+        t = static_cast<char*>(std::memchr(t, kSeparator, static_cast<size_t>(end - t)));
+      if (t == nullptr || t == end) throw Error("行、列数与实际不符");
+      *t = '\0';
       s.fields_.emplace_back(start, len);
-      pos = static_cast<size_t>(t - p) + 1;
+      q = t + 1;
     }
+    pos = static_cast<size_t>(q - p);
     s.First();
   }
 }

@@ -261,6 +261,47 @@ TEST(TField, TextEndsAtAStrayZeroByte) {
   EXPECT_EQ(u.Section(0).FieldByName("a").AsString(), "x");
 }
 
+// Terminators and stray zero bytes are found wherever they fall within a field, next to bytes
+// close to them in value and GBK's high bytes.
+TEST(TUnpack, FindsTheEndOfFieldsOfEveryLengthAndAlignment) {
+  const char fill[] = {'\x02', '\x80', '\xff', '\x7f', '\x81', 'a'};
+  std::vector<std::string> values;
+  for (size_t len = 0; len < 20; ++len) {
+    std::string v;
+    for (size_t i = 0; i < len; ++i) v += fill[(len + i) % sizeof fill];
+    values.push_back(v);
+  }
+  for (size_t lead = 0; lead < 8; ++lead) {  // shifts every field against 8-byte words
+    std::string text =
+        std::string(lead, ' ') + "1\x01" + std::to_string(values.size()) + "\x01v\x01";
+    for (const std::string& v : values) text += v + '\x01';
+    std::vector<char> bytes(text.begin(), text.end());
+    TUnpack u(false);
+    Open(u, bytes);
+    TUnpackSection& s = u.Section(0);
+    ASSERT_EQ(s.Rows(), static_cast<int32_t>(values.size())) << lead;
+    for (const std::string& v : values) {
+      EXPECT_EQ(s.FieldByName("v").AsString(), v) << lead << " " << v.size();
+      s.Next();
+    }
+  }
+  for (size_t at = 0; at < 17; ++at) {
+    std::string value(17, '\x80');
+    value[at] = '\0';
+    std::string text =
+        "1\x01"
+        "2\x01v\x01" +
+        value + "\x01tail\x01";
+    std::vector<char> bytes(text.begin(), text.end());
+    TUnpack u(false);
+    Open(u, bytes);
+    TUnpackSection& s = u.Section(0);
+    EXPECT_EQ(s.FieldByName("v").AsString(), std::string(at, '\x80')) << at;
+    s.Next();
+    EXPECT_EQ(s.FieldByName("v").AsString(), "tail") << at;
+  }
+}
+
 TEST(TUnpack, ReadsWhatTPackWrote) {
   TPack pack(true);
   TPackSection& w = pack.Section(0);
