@@ -41,9 +41,12 @@ using zelk::bench::Ratio;
 const std::string kLine = "UniEntry 功能号:301 连接:0 客户号:1234567890 应答:12行 耗时:15ms";
 // Calls of all threads in one caller batch: both queues take them without dropping or
 // blocking, as neither consumer runs meanwhile.
-constexpr int kCallerBatch = 40000;
+constexpr int kCallerBatch = 2000;
 // Lines of one writer or end-to-end batch, below the writer's queue limit.
 constexpr int kLines = 90000;
+// spdlog's own default, room enough for the callers' batches of both runs of a pair.
+constexpr size_t kSpdlogQueue = 8192;
+static_assert(kSpdlogQueue > 2 * kCallerBatch, "a parked spdlog would block its callers");
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -278,7 +281,7 @@ void BM_Caller(benchmark::State& state) {
   Ours ours;
   Spdlog spd;
   ours.Open("caller_ours", 0);
-  spd.Open("caller_spdlog", 2 * kCallerBatch + 1024);
+  spd.Open("caller_spdlog", kSpdlogQueue);
   Callers callers(threads);
   size_t calls = 0;
   zelk::bench::RunPairs(

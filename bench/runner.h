@@ -24,7 +24,7 @@ class SpreadReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<Run>> reps_;  // by run name, until its aggregates come
-  std::set<std::string> extremesShown_;             // run names
+  std::set<std::string> extremesShown_;           // run names
 };
 
 // Initialises the library with the tree's defaults, then defaults (a binary's own), then the

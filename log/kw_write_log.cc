@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/ini_file.h"
 #include "common/inter_public.h"
 #include "common/order_list.h"
+#include "log/log_queue.h"
 #include "platform/mutex.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -36,15 +39,25 @@ const char kErrorSubDir[] = "WriteLogError";
 constexpr uint32_t kStallMs = 500;
 constexpr uint32_t kIdleStallMs = 50;
 constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 as a date-time
+// An entry's time that is its key's, the clock's reading when it was queued.
+constexpr double kTimeOfKey = std::numeric_limits<double>::quiet_NaN();
 
-// Local date-time for the time stamps, at the cost of one clock read: the offset to local
-// time is taken from the platform once a minute (zones move by whole minutes, at minute
-// boundaries). Truncated to milliseconds like the platform's.
-double StampNow() {
+}  // namespace
+
+uint64_t TKwWriteLog::ClockNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
+
+namespace {
+
+// The local date-time of a reading of TKwWriteLog::ClockNs. The offset to local time is taken
+// from the platform once a minute (zones move by whole minutes, at minute boundaries).
+// Truncated to milliseconds like the platform's.
+double LocalDateTime(uint64_t ns) {
   static std::atomic<uint64_t> cache{0};  // minute since 1970 << 32 | offset in minutes
-  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const int64_t ms = static_cast<int64_t>(ns / 1000000);
   const uint32_t minute = static_cast<uint32_t>(ms / 60000);
   uint64_t c = cache.load(std::memory_order_relaxed);
   int32_t offset;
@@ -114,22 +127,39 @@ std::string ErrorText(const std::string& what, const std::string& path) {
 }
 
 // Whether losing the entry is told: the writer's own failure reports are not counted.
-bool Counted(const std::string& subDir) { return subDir != kErrorSubDir; }
+bool Counted(std::string_view subDir) { return subDir != kErrorSubDir; }
+
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
 
 }  // namespace
+
+double TKwWriteLog::StampNow() { return LocalDateTime(ClockNs()); }
 
 class TKwWriteLog::TWriteLogThread {
  public:
   TWriteLogThread(const std::string& name, const std::string& root, double maxFileSizeMB,
                   WriteLogOptions options);
 
-  void Add(const std::string& msg, const std::string& subDir, int level, double time);
+  // Queues one entry into the lane held; key is ClockNs() read just before the lane was
+  // taken, time the entry's own or none for the key's.
+  void Add(std::string_view msg, std::string_view subDir, int level, std::optional<double> time,
+           uint64_t key, const TLogLaneHold& hold);
+  void Add(std::string_view msg, std::string_view subDir, int level,
+           std::optional<double> time = std::nullopt) {
+    const uint64_t key = ClockNs();
+    TLogLaneHold hold;
+    Add(msg, subDir, level, time, key, hold);
+  }
   // True when the thread finished and everything is closed; false when it was left behind.
   bool Stop() EXCLUDES(stopLock_, writing_);
   void FlushAtExit() EXCLUDES(writing_);
   size_t Queued() const { return Queue.Count(); }
   uint64_t Lost() const { return lostCount_.load(std::memory_order_relaxed); }
-  double Now() const { return options_.now(); }
 
   std::string Root;
   std::string Name;
@@ -138,11 +168,17 @@ class TKwWriteLog::TWriteLogThread {
   double MaxFileSizeMB = 0;
 
  private:
+  // Read by every caller; kept off the lines the writing thread keeps changing.
+  const bool ownClock_;  // the options give the entries' clock
+  alignas(64) std::atomic<bool> stopping_{false};
+
   static void Body(void* ctx) { static_cast<TWriteLogThread*>(ctx)->Run(); }
   void Run() EXCLUDES(writing_);
-  void Drain(size_t limit = SIZE_MAX) REQUIRES(writing_);
-  void WriteEntry(TLogEntry& e) REQUIRES(writing_);
-  void Failed(std::unique_ptr<TLogEntry> e, const std::string& message) REQUIRES(writing_);
+  // One batch: everything queued now, taken at once; all of it until the queue stays empty
+  // (at process exit, what no lock held by a lost thread keeps back).
+  void Drain(bool untilEmpty, bool atExit = false) REQUIRES(writing_);
+  void WriteEntry(const TLogEntry& e) REQUIRES(writing_);
+  void Failed(TLogEntry e, const std::string& message) REQUIRES(writing_);
   void ReportFailure(const std::string& message);
   TLogFile& FileFor(const std::string& path, const std::string& today) REQUIRES(writing_);
   // A long-running process would otherwise keep one handle per day.
@@ -156,23 +192,23 @@ class TKwWriteLog::TWriteLogThread {
   void EndRound() REQUIRES(writing_);
   bool WaitForBody();  // true once the thread's body has ended
   // Only while the thread is not writing.
-  void DrainAndClose() REQUIRES(writing_);
+  void DrainAndClose(bool atExit = false) REQUIRES(writing_);
 
   WriteLogOptions options_;
-  TMyQueue<TLogEntry> Queue;
+  TLogQueue Queue{kQueueLimit};
   TStrOrderList<TLogFile> Files;
   // Held while files are touched; free while the thread waits, so Stop can take over the
   // files of a thread that was killed while idle.
-  platform::Mutex writing_ ACQUIRED_BEFORE(Files);
-  // The line being composed, and the last file written with the day and sub-folder it was
-  // looked up for (forgotten whenever Files changes).
+  alignas(64) platform::Mutex writing_ ACQUIRED_BEFORE(Files);
+  // The batch being written, the line being composed, and the last file written with the day
+  // and sub-folder it was looked up for (forgotten whenever Files changes).
+  TLogBatch batch_ GUARDED_BY(writing_);
   std::string line_ GUARDED_BY(writing_);
   TimeText stamp_ GUARDED_BY(writing_);
   int64_t day_ GUARDED_BY(writing_) = INT64_MIN;
   std::string today_ GUARDED_BY(writing_);
   TLogFile* lastFile_ GUARDED_BY(writing_) = nullptr;
   std::string lastSubDir_ GUARDED_BY(writing_);
-  std::atomic<bool> stopping_{false};
   std::atomic<bool> Done{false};
   std::atomic<uint32_t> progress_{0};
   std::atomic<bool> idle_{false};  // waiting for entries, holding no lock of ours
@@ -195,9 +231,11 @@ class TKwWriteLog::TWriteLogThread {
 
 TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std::string& root,
                                               double maxFileSizeMB, WriteLogOptions options)
-    : MaxFileSizeMB(maxFileSizeMB), options_(std::move(options)) {
+    : MaxFileSizeMB(maxFileSizeMB),
+      ownClock_(static_cast<bool>(options.now)),
+      options_(std::move(options)) {
   if (!options_.tickCount) options_.tickCount = &platform::TickCountMs;
-  if (!options_.now) options_.now = &StampNow;
+  if (!options_.now) options_.now = &TKwWriteLog::StampNow;
   if (!options_.openFile) options_.openFile = &platform::OpenAppendShared;
   if (!options_.report)
     options_.report = [](const std::string& text) { platform::ReportToOperator(text); };
@@ -221,25 +259,20 @@ TKwWriteLog::TWriteLogThread::TWriteLogThread(const std::string& name, const std
     throw Error("WriteLog: cannot start the log thread");
 }
 
-void TKwWriteLog::TWriteLogThread::Add(const std::string& msg, const std::string& subDir, int level,
-                                       double time) {
-  if (Queue.Count() > kQueueLimit) {
-    if (failing_.load(std::memory_order_relaxed) && Counted(subDir))
-      lostCount_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
+void TKwWriteLog::TWriteLogThread::Add(std::string_view msg, std::string_view subDir, int level,
+                                       std::optional<double> time, uint64_t key,
+                                       const TLogLaneHold& hold) {
   if (level > LogLevel || stopping_.load(std::memory_order_acquire)) return;
-  auto e = std::make_unique<TLogEntry>();
-  if (!subDir.empty()) {
-    e->SubDir = Trim(subDir);
-    if (e->SubDir.size() > kSubDirMax) e->SubDir.resize(kSubDirMax);
-  }
-  if (e->SubDir.empty() && !RootIsLogDir) e->SubDir = "FrontLogs";
-  size_t nul = msg.find('\0');
-  e->Text.assign(msg, 0, nul);
-  e->Level = level;
-  e->Time = time;
-  Queue.Push(std::move(e));
+  TLogEntry e;
+  if (!subDir.empty()) e.SubDir = TrimView(subDir).substr(0, kSubDirMax);
+  if (e.SubDir.empty() && !RootIsLogDir) e.SubDir = "FrontLogs";
+  // Queued whole: the writing thread cuts it at its first 0x00 byte.
+  e.Text = msg;
+  e.Level = level;
+  // The local date-time of the clock's reading is worked out by the writing thread.
+  e.Time = time ? *time : ownClock_ ? options_.now() : kTimeOfKey;
+  if (!Queue.Push(e, key, hold) && failing_.load(std::memory_order_relaxed) && Counted(e.SubDir))
+    lostCount_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TKwWriteLog::TWriteLogThread::Run() {
@@ -251,7 +284,7 @@ void TKwWriteLog::TWriteLogThread::Run() {
       try {
         // One round: the entries queued now (those put back for another try wait for the
         // next round), then a flush.
-        Drain(Queue.Count());
+        Drain(false);
         FlushAll();
         EndRound();
       } catch (...) {
@@ -269,7 +302,7 @@ void TKwWriteLog::TWriteLogThread::Run() {
   {
     platform::MutexLock g(&writing_);
     try {
-      Drain();
+      Drain(true);
       FlushAll();
     } catch (...) {
     }
@@ -277,29 +310,38 @@ void TKwWriteLog::TWriteLogThread::Run() {
   Done.store(true, std::memory_order_release);
 }
 
-void TKwWriteLog::TWriteLogThread::Drain(size_t limit) {
-  for (size_t n = 0; n < limit; ++n) {
-    std::unique_ptr<TLogEntry> e = Queue.Pop();
-    if (!e) return;
-    progress_.fetch_add(1, std::memory_order_relaxed);
-    try {
-      WriteEntry(*e);
-    } catch (const std::exception& ex) {
-      Failed(std::move(e), ex.what());
-    } catch (...) {
-      Failed(std::move(e), "unknown error");
+void TKwWriteLog::TWriteLogThread::Drain(bool untilEmpty, bool atExit) {
+  do {
+    const bool taken =
+        untilEmpty ? Queue.TakeEverything(batch_, atExit) : Queue.TakeAll(batch_, ClockNs());
+    if (!taken) return;
+    size_t at = 0;
+    for (TLogEntry e; batch_.Next(at, e);) {
+      progress_.store(progress_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      if (std::isnan(e.Time)) e.Time = LocalDateTime(e.Key);
+      e.Text = e.Text.substr(0, e.Text.find('\0'));
+      try {
+        WriteEntry(e);
+      } catch (const std::exception& ex) {
+        Failed(e, ex.what());
+      } catch (...) {
+        Failed(e, "unknown error");
+      }
     }
-  }
+  } while (untilEmpty);
 }
 
-void TKwWriteLog::TWriteLogThread::Failed(std::unique_ptr<TLogEntry> e,
-                                          const std::string& message) {
+void TKwWriteLog::TWriteLogThread::Failed(TLogEntry e, const std::string& message) {
   // While stopping nothing is retried, so Stop comes back even when the disk stays broken.
   if (stopping_.load(std::memory_order_acquire)) return;
-  const bool counted = Counted(e->SubDir);
+  const bool counted = Counted(e.SubDir);
   if (counted) NoteOutage(message);
-  if (++e->Retries < kMaxTries) {
-    Queue.Push(std::move(e));
+  if (++e.Retries < kMaxTries) {
+    {
+      const uint64_t key = ClockNs();
+      TLogLaneHold hold;
+      Queue.PushBack(e, key, hold);
+    }
     platform::SleepMs(kRetryPauseMs);
     return;
   }
@@ -323,17 +365,17 @@ void TKwWriteLog::TWriteLogThread::EndRound() {
     const uint64_t lost = lostCount_.exchange(0, std::memory_order_relaxed);
     Add("WriteLog恢复(" + Root + ")" + Name + ":写日志失败期间丢失" + std::to_string(lost) +
             "条日志",
-        "", 0, options_.now());
+        "", 0);
   }
   roundWrote_ = false;
   roundFailed_ = false;
 }
 
 void TKwWriteLog::TWriteLogThread::ReportFailure(const std::string& message) {
-  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, kErrorSubDir, 0, options_.now());
+  Add("WriteLog失败(" + Root + ")" + Name + ":" + message, kErrorSubDir, 0);
 }
 
-void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
+void TKwWriteLog::TWriteLogThread::WriteEntry(const TLogEntry& e) {
   if (e.Level > LogLevel) return;
   const double now = options_.now();
   const int64_t day = static_cast<int64_t>(std::floor(now));
@@ -347,7 +389,7 @@ void TKwWriteLog::TWriteLogThread::WriteEntry(TLogEntry& e) {
     if (e.SubDir.empty())
       path = Root + today_ + Name + ".log";
     else
-      path = Root + "FrontLogs" + platform::kPathSep + today_ + e.SubDir + ".log";
+      path = Root + "FrontLogs" + platform::kPathSep + today_ + std::string(e.SubDir) + ".log";
     lastFile_ = &FileFor(path, today_);
     lastSubDir_ = e.SubDir;
   }
@@ -477,9 +519,9 @@ bool TKwWriteLog::TWriteLogThread::WaitForBody() {
   return true;
 }
 
-void TKwWriteLog::TWriteLogThread::DrainAndClose() {
+void TKwWriteLog::TWriteLogThread::DrainAndClose(bool atExit) {
   try {
-    Drain();
+    Drain(true, atExit);
   } catch (...) {
   }
   ListGuard<TStrOrderList<TLogFile>> g(Files);
@@ -490,7 +532,7 @@ void TKwWriteLog::TWriteLogThread::DrainAndClose() {
 void TKwWriteLog::TWriteLogThread::FlushAtExit() {
   stopping_.store(true, std::memory_order_release);
   if (writing_.TryLock()) {
-    DrainAndClose();
+    DrainAndClose(true);
     writing_.Unlock();
   }
 }
@@ -544,13 +586,16 @@ TKwWriteLog::~TKwWriteLog() {
   if (!Thread->Stop()) Thread.release();  // its thread may still run on it
 }
 
-void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level) {
-  Thread->Add(Msg, SubDir, Level, Thread->Now());
+void TKwWriteLog::AddLog(std::string_view Msg, std::string_view SubDir, int Level) {
+  Thread->Add(Msg, SubDir, Level);
 }
 
-void TKwWriteLog::AddLog(const std::string& Msg, const std::string& SubDir, int Level,
-                         double Time) {
+void TKwWriteLog::AddLog(std::string_view Msg, std::string_view SubDir, int Level, double Time) {
   Thread->Add(Msg, SubDir, Level, Time);
+}
+
+void TKwWriteLog::AddLogHeld(std::string_view Msg, uint64_t Key, const TLogLaneHold& Hold) {
+  Thread->Add(Msg, {}, 0, std::nullopt, Key, Hold);
 }
 
 void TKwWriteLog::Stop() { Thread->Stop(); }

@@ -1,5 +1,6 @@
-// The background log writer: callers queue entries, one thread appends them as
-// "hh:mm:ss.zzz-->text" lines to daily files, rotating a file aside when it grows too big.
+// The background log writer: callers queue entries, one thread takes all that is queued at
+// once and appends them as "hh:mm:ss.zzz-->text" lines to daily files, rotating a file aside
+// when it grows too big.
 // When files cannot be written it tells the operator outside the log, keeps trying, and
 // after recovery logs how many entries were lost.
 // Thread-safety: AddLog, Queued and Stop may run on any thread; only the writer's own
@@ -15,17 +16,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zelk {
 
-// One queued entry.
-struct TLogEntry {
-  std::string SubDir;  // at most 35 bytes; empty for the main log
-  std::string Text;
-  int Level = 0;
-  double Time = 0;  // local date-time when queued
-  int Retries = 0;
-};
+class TLogLaneHold;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -46,7 +41,8 @@ struct TLogFile {
 };
 
 // What the writer reads from its surroundings; defaults are the real ones. The functions
-// run on the writer's thread, Now also on every AddLog caller's.
+// run on the writer's thread; now, when given, also on every AddLog caller's, while it holds
+// its lane of the queue (so it must not log).
 struct WriteLogOptions {
   std::string settingsFolder;           // where KwServerInfo.ini lies; "" = ExeFolder()
   std::function<uint32_t()> tickCount;  // milliseconds, wrapping
@@ -65,11 +61,20 @@ class TKwWriteLog {
   TKwWriteLog(const TKwWriteLog&) = delete;
   TKwWriteLog& operator=(const TKwWriteLog&) = delete;
 
-  // Queues one entry stamped now; never touches a file. Dropped above the level, when the
-  // queue is full or after Stop.
-  void AddLog(const std::string& Msg, const std::string& SubDir, int Level);
+  // Queues one entry stamped now; never touches a file nor waits for the writer. Dropped
+  // above the level, when the queue is full or after Stop.
+  void AddLog(std::string_view Msg, std::string_view SubDir, int Level);
   // The same with the time the entry was made (entries kept before the writer existed).
-  void AddLog(const std::string& Msg, const std::string& SubDir, int Level, double Time);
+  void AddLog(std::string_view Msg, std::string_view SubDir, int Level, double Time);
+  // AddLog(Msg, "", 0) for the log call, which holds its thread's lane of the queues
+  // (log/log_queue.h) while it finds the installed writer. Key is ClockNs() read just before
+  // the lane was taken.
+  void AddLogHeld(std::string_view Msg, uint64_t Key, const TLogLaneHold& Hold);
+  // Nanoseconds since 1970 by the system clock: what orders the queue, and the entries' time
+  // unless the options give a clock.
+  static uint64_t ClockNs();
+  // The local date-time now by that clock.
+  static double StampNow();
 
   // Writes everything queued, ends the thread and closes the files; bounded even when the
   // disk fails. Safe inside the library's unload notification. Later AddLogs are dropped.

@@ -1,12 +1,13 @@
 #include "log/write_log.h"
 
 #include <atomic>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "common/date_time.h"
 #include "common/inter_public.h"
 #include "log/kw_write_log.h"
+#include "log/log_queue.h"
 #include "platform/mutex.h"
 
 namespace zelk {
@@ -16,27 +17,21 @@ namespace {
 constexpr size_t kKeptMax = 4096;
 
 std::atomic<int> g_level{0};
-std::atomic<TKwWriteLog*> g_writer{nullptr};
 
-// Removal of a writer waits until no WriteLog can still be inside it. Calls count
-// themselves in the slot of the epoch they started in; a removal flips the epoch and waits
-// for the old slot to drain, twice, so every call that started before it has ended while a
-// steady stream of new calls cannot hold it up.
-std::atomic<unsigned> g_epoch{0};
-std::atomic<int> g_users[2] = {{0}, {0}};
+// The installed writer. A call holds its thread's lane of the log queues from looking it up
+// until its entry is queued, and an installation or removal holds every lane, so once a
+// removal is done no call is left inside the writer removed.
+TKwWriteLog* g_writer = nullptr;  // written holding every lane, read holding one
 
-class UserGuard {
- public:
-  UserGuard() : slot_(g_epoch.load(std::memory_order_seq_cst) & 1u) {
-    g_users[slot_].fetch_add(1, std::memory_order_seq_cst);
-  }
-  ~UserGuard() { g_users[slot_].fetch_sub(1, std::memory_order_release); }
-  UserGuard(const UserGuard&) = delete;
-  UserGuard& operator=(const UserGuard&) = delete;
-
- private:
-  unsigned slot_;
-};
+// False when no writer is installed.
+bool AddToInstalled(std::string_view text) {
+  // Read before the lane is taken, while the stores of the last call drain.
+  const uint64_t key = TKwWriteLog::ClockNs();
+  TLogLaneHold hold;
+  if (g_writer == nullptr) return false;
+  g_writer->AddLogHeld(text, key, hold);
+  return true;
+}
 
 struct KeptEntry {
   std::string text;  // already masked
@@ -66,9 +61,8 @@ void Deliver(const std::string& text) {
     case Phase::kKeeping:
       if (s.kept.size() < kKeptMax) s.kept.push_back({text, Now()});
       break;
-    case Phase::kInstalled:
-      // Installed after this call looked; its epoch keeps the writer alive.
-      if (TKwWriteLog* w = g_writer.load(std::memory_order_seq_cst)) w->AddLog(text, "", 0);
+    case Phase::kInstalled:  // after this call looked
+      AddToInstalled(text);
       break;
     case Phase::kDetached:
       break;
@@ -77,20 +71,24 @@ void Deliver(const std::string& text) {
 
 }  // namespace
 
+void WriteLog(const std::string& msg) {
+  if (0 > g_level.load(std::memory_order_relaxed)) return;
+  try {
+    if (!AddToInstalled(msg)) Deliver(msg);
+  } catch (...) {
+    // A log call never fails its caller; there is nowhere left to report this.
+  }
+}
+
 void WriteLog(const std::string& msg, const std::string& secret, int level) {
   if (level > g_level.load(std::memory_order_relaxed)) return;
   try {
-    UserGuard user;
-    TKwWriteLog* w = g_writer.load(std::memory_order_seq_cst);
-    if (w && secret.empty()) {
-      w->AddLog(msg, std::string(), 0);
+    if (secret.empty()) {
+      if (!AddToInstalled(msg)) Deliver(msg);
       return;
     }
-    std::string text = secret.empty() ? msg : ReplaceAll(msg, secret, "***");
-    if (w)
-      w->AddLog(text, std::string(), 0);
-    else
-      Deliver(text);
+    const std::string text = ReplaceAll(msg, secret, "***");
+    if (!AddToInstalled(text)) Deliver(text);
   } catch (...) {
     // A log call never fails its caller; there is nowhere left to report this.
   }
@@ -103,23 +101,16 @@ int LibraryLogLevel() { return g_level.load(std::memory_order_relaxed); }
 void InstallLogWriter(TKwWriteLog* writer) {
   Startup& s = StartupState();
   platform::MutexLock ig(&s.installLock);
-  TKwWriteLog* old;
-  {
-    platform::MutexLock g(&s.lock);
-    if (writer) {
-      for (const KeptEntry& e : s.kept) writer->AddLog(e.text, "", 0, e.time);
-      s.state = Phase::kInstalled;
-    } else {
-      s.state = Phase::kDetached;
-    }
-    std::vector<KeptEntry>().swap(s.kept);
-    old = g_writer.exchange(writer, std::memory_order_seq_cst);
+  platform::MutexLock g(&s.lock);
+  if (writer) {
+    for (const KeptEntry& e : s.kept) writer->AddLog(e.text, "", 0, e.time);
+    s.state = Phase::kInstalled;
+  } else {
+    s.state = Phase::kDetached;
   }
-  if (!old || old == writer) return;
-  for (int pass = 0; pass < 2; ++pass) {
-    unsigned was = g_epoch.fetch_add(1, std::memory_order_seq_cst) & 1u;
-    while (g_users[was].load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-  }
+  std::vector<KeptEntry>().swap(s.kept);
+  TLogAllLanesHold lanes;
+  g_writer = writer;
 }
 
 }  // namespace zelk

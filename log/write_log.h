@@ -13,7 +13,8 @@ namespace zelk {
 
 class TKwWriteLog;
 
-void WriteLog(const std::string& msg, const std::string& secret = "", int level = 0);
+void WriteLog(const std::string& msg);
+void WriteLog(const std::string& msg, const std::string& secret, int level = 0);
 
 // Library-wide level ("log"/"logLevel" of zelkasyn.ini); entries above it are dropped.
 void SetLibraryLogLevel(int level);

@@ -32,4 +32,5 @@ case " ${names[*]} " in
       build/async_latency.svg ;;
 esac
 echo "==== ratios ===="
-grep '^ratio ' "$out" || true
+# The table's colour codes may run into the line after it.
+sed 's/\x1b\[[0-9;]*m//g' "$out" | grep '^ratio ' || true
