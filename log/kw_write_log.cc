@@ -158,7 +158,8 @@ class TKwWriteLog::TWriteLogThread {
   // True when the thread finished and everything is closed; false when it was left behind.
   bool Stop() EXCLUDES(stopLock_, writing_);
   void FlushAtExit() EXCLUDES(writing_);
-  size_t Queued() const { return Queue.Count(); }
+  // Entries not begun yet: those queued and those of the batch being written.
+  size_t Queued() const { return Queue.Count() + unbegun_.load(std::memory_order_relaxed); }
   uint64_t Lost() const { return lostCount_.load(std::memory_order_relaxed); }
 
   std::string Root;
@@ -203,6 +204,7 @@ class TKwWriteLog::TWriteLogThread {
   // The batch being written, the line being composed, and the last file written with the day
   // and sub-folder it was looked up for (forgotten whenever Files changes).
   TLogBatch batch_ GUARDED_BY(writing_);
+  std::atomic<size_t> unbegun_{0};  // entries of batch_ not begun yet
   std::string line_ GUARDED_BY(writing_);
   TimeText stamp_ GUARDED_BY(writing_);
   int64_t day_ GUARDED_BY(writing_) = INT64_MIN;
@@ -315,8 +317,10 @@ void TKwWriteLog::TWriteLogThread::Drain(bool untilEmpty, bool atExit) {
     const bool taken =
         untilEmpty ? Queue.TakeEverything(batch_, atExit) : Queue.TakeAll(batch_, ClockNs());
     if (!taken) return;
-    size_t at = 0;
+    size_t at = 0, left = batch_.Count();
+    unbegun_.store(left, std::memory_order_relaxed);
     for (TLogEntry e; batch_.Next(at, e);) {
+      unbegun_.store(--left, std::memory_order_relaxed);
       progress_.store(progress_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       if (std::isnan(e.Time)) e.Time = LocalDateTime(e.Key);
       e.Text = e.Text.substr(0, e.Text.find('\0'));

@@ -99,6 +99,7 @@ char* TLogBatch::Extend(size_t bytes) {
   }
   char* p = data_.get() + size_;
   size_ += bytes;
+  ++count_;
   return p;
 }
 
@@ -121,18 +122,22 @@ void TLogBatch::AppendRecord(const char* record, size_t bytes) {
   std::memcpy(Extend(bytes), record, bytes);
 }
 
+bool TLogBatch::Oversized() const { return capacity_ > kKeepBytes && size_ < capacity_ / 4; }
+
 void TLogBatch::Reset() {
-  if (capacity_ > kKeepBytes && size_ < capacity_ / 4) {
+  if (Oversized()) {
     data_.reset();
     capacity_ = 0;
   }
   size_ = 0;
+  count_ = 0;
 }
 
 void TLogBatch::Swap(TLogBatch& other) {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
+  std::swap(count_, other.count_);
 }
 
 bool TLogBatch::Next(size_t& pos, TLogEntry& e) const {
@@ -232,15 +237,21 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
   // One locked step per lane: its records change hands, and its buffer of the last take
   // becomes its room for the next.
   for (size_t i = 0; i < kLogLanes; ++i) {
+    Lane& lane = lanes_[i];
+    lane.Taken.Reset();  // before the lane is held: it may free memory
     std::unique_lock<LaneLock> g(g_laneLocks[i], std::defer_lock);
     if (tryLocks) {
       if (!g.try_lock()) continue;
     } else {
       g.lock();
     }
-    Lane& lane = lanes_[i];
-    if (lane.Count == 0) continue;
-    lane.Taken.Reset();
+    if (lane.Count == 0) {
+      // A lane gone quiet after a burst gives its room back, freed once the lane is let go.
+      TLogBatch room;
+      if (lane.Records.Oversized()) lane.Records.Swap(room);
+      g.unlock();
+      continue;
+    }
     lane.Records.Swap(lane.Taken);
     total_.fetch_sub(lane.Count - lane.Uncounted, std::memory_order_relaxed);
     lane.Count = 0;

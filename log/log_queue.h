@@ -40,19 +40,23 @@ class TLogBatch {
   // point into the batch.
   bool Next(size_t& pos, TLogEntry& e) const;
   bool Empty() const { return size_ == 0; }
+  size_t Count() const { return count_; }
 
  private:
   friend class TLogQueue;
   char* Extend(size_t bytes);  // room for bytes more at the end
   void Append(const TLogEntry& e, uint64_t key);
   void AppendRecord(const char* record, size_t bytes);
-  // Forgets the records; gives the room back when a big batch left most of it unused.
+  // Big, and most of it unused by the records in it.
+  bool Oversized() const;
+  // Forgets the records; gives the room back when Oversized.
   void Reset();
   void Swap(TLogBatch& other);
 
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t count_ = 0;  // records
 };
 
 constexpr size_t kLogLanes = 64;
