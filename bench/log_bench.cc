@@ -1,7 +1,8 @@
 // The log call against an asynchronous spdlog logger writing the same lines to a file, pair by
 // pair in one run:
 // - caller cost, 1 and 4 threads: both consumer threads parked, so only putting the entry in
-//   the queue counts;
+//   the queue counts; the callers run on threads of their own, timed from the first one's
+//   start to the last one's end while the benchmark's thread sleeps;
 // - writer throughput: the same number of lines already queued, from releasing the parked
 //   consumer until the file is complete and closed;
 // - end to end: one thread logs while the consumer runs, until the file is complete and closed.
@@ -12,6 +13,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/sink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio.h"
@@ -39,8 +42,9 @@ using zelk::bench::Ratio;
 
 // A typical line of the library: a step, some numbers, a customer.
 const std::string kLine = "UniEntry 功能号:301 连接:0 客户号:1234567890 应答:12行 耗时:15ms";
-// Calls of all threads in one caller batch: both queues take them without dropping or
-// blocking, as neither consumer runs meanwhile.
+// Calls of all threads in one caller batch: what a busy host logs between two writer rounds
+// (100 ms at 20000 lines a second). Both queues take them without dropping or blocking, as
+// neither consumer runs meanwhile.
 constexpr int kCallerBatch = 2000;
 // Lines of one writer or end-to-end batch, below the writer's queue limit.
 constexpr int kLines = 90000;
@@ -195,7 +199,9 @@ struct Spdlog {
 class Callers {
  public:
   explicit Callers(int n) {
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+    spans_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+      threads_.emplace_back([this, i] { Loop(spans_[static_cast<size_t>(i)]); });
   }
   ~Callers() {
     {
@@ -205,30 +211,35 @@ class Callers {
     cv_.notify_all();
     for (auto& t : threads_) t.join();
   }
-  // Every thread calls call() perThread times; the time runs from the start signal, given
-  // once all of them wait for it, until the last one is done.
+  // Every thread calls call() perThread times; the time runs from the first thread's start,
+  // given once all of them wait for it, until the last one is done. Meanwhile this thread
+  // sleeps, so it takes nothing from the callers.
   double Run(const std::function<void()>& call, int perThread) {
+    const int n = static_cast<int>(threads_.size());
     {
       std::lock_guard<std::mutex> g(mu_);
       call_ = &call;
       perThread_ = perThread;
       ready_.store(0);
-      done_.store(0);
+      done_ = 0;
       go_.store(false);
       ++round_;
     }
     cv_.notify_all();
-    const int n = static_cast<int>(threads_.size());
     while (ready_.load() < n) std::this_thread::yield();
-    const Clock::time_point start = Clock::now();
     go_.store(true, std::memory_order_release);
-    while (done_.load(std::memory_order_acquire) < n) {
+    std::unique_lock<std::mutex> lk(mu_);
+    doneCv_.wait(lk, [&] { return done_ == n; });
+    Clock::time_point first = spans_[0].first, last = spans_[0].second;
+    for (const auto& [start, end] : spans_) {
+      first = std::min(first, start);
+      last = std::max(last, end);
     }
-    return Since(start);
+    return std::chrono::duration<double>(last - first).count();
   }
 
  private:
-  void Loop() {
+  void Loop(std::pair<Clock::time_point, Clock::time_point>& span) {
     uint64_t seen = 0;
     for (;;) {
       const std::function<void()>* call;
@@ -244,8 +255,12 @@ class Callers {
       ready_.fetch_add(1);
       while (!go_.load(std::memory_order_acquire)) {
       }
+      const Clock::time_point start = Clock::now();
       for (int i = 0; i < count; ++i) (*call)();
-      done_.fetch_add(1, std::memory_order_release);
+      const Clock::time_point end = Clock::now();
+      std::lock_guard<std::mutex> g(mu_);
+      span = {start, end};
+      if (++done_ == static_cast<int>(threads_.size())) doneCv_.notify_one();
     }
   }
 
@@ -256,7 +271,10 @@ class Callers {
   uint64_t round_ = 0;                           // guarded by mu_
   const std::function<void()>* call_ = nullptr;  // guarded by mu_
   int perThread_ = 0;                            // guarded by mu_
-  std::atomic<int> ready_{0}, done_{0};
+  int done_ = 0;                                 // guarded by mu_
+  std::condition_variable doneCv_;
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> spans_;  // guarded by mu_
+  std::atomic<int> ready_{0};
   std::atomic<bool> go_{false};
 };
 
