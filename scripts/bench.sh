@@ -16,14 +16,20 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
+status=0
 for n in "${names[@]}"; do
   f=$(find build/bench/bin -name "$n" -type f | head -n 1)
+  echo "==== $n ===="
   if [ -z "$f" ]; then
     echo "no benchmark named $n" >&2
-    exit 1
+    status=1
+    continue
   fi
-  echo "==== $n ===="
-  (cd "$(dirname "$f")" && "./$n") | tee -a "$out"
+  # A binary that fails is reported; the others still run and their ratios are still shown.
+  if ! (cd "$(dirname "$f")" && "./$n") | tee -a "$out"; then
+    echo "$n failed" >&2
+    status=1
+  fi
 done
 # The latency distributions of async_bench's runs, drawn as one picture.
 case " ${names[*]} " in
@@ -34,3 +40,4 @@ esac
 echo "==== ratios ===="
 # The table's colour codes may run into the line after it.
 sed 's/\x1b\[[0-9;]*m//g' "$out" | grep '^ratio ' || true
+exit $status
