@@ -155,22 +155,11 @@ bool TLogBatch::Next(size_t& pos, TLogEntry& e) const {
   return true;
 }
 
-namespace {
-
-// Whether no record of a lane is keyed after watermark, taking each at the highest key so far.
-bool KeyedUpTo(const TLogBatch& records, uint64_t watermark) {
-  size_t at = 0;
-  for (TLogEntry e; records.Next(at, e);)
-    if (e.Key > watermark) return false;
-  return true;
-}
-
-}  // namespace
-
 struct alignas(64) TLogQueue::Lane {
   // Guarded by the lane's lock.
   TLogBatch Records;
   size_t Count = 0;                  // records in Records
+  uint64_t MaxKey = 0;               // the highest key in Records
   size_t Uncounted = 0;              // of those, the ones not in total_ yet
   std::atomic<size_t> Published{0};  // Count, for reading without the lock
   // Guarded by takeLock_: the records of the last take, and where the merge is in them.
@@ -183,6 +172,7 @@ TLogQueue::~TLogQueue() = default;
 
 void TLogQueue::Append(Lane& lane, const TLogEntry& e, uint64_t key) {
   lane.Records.Append(e, key);
+  lane.MaxKey = std::max(lane.MaxKey, key);
   lane.Published.store(++lane.Count, std::memory_order_relaxed);
   if (++lane.Uncounted == kCountEvery) {
     total_.fetch_add(kCountEvery, std::memory_order_relaxed);
@@ -230,10 +220,11 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     bool Held;     // held over from the last take: written now whatever its key
     bool Holding;  // has reached a record keyed after the watermark
     size_t Pos = 0;
-    uint64_t Key = 0;  // of the record at Pos
+    uint64_t Key = 0;     // of the record at Pos
+    uint64_t MaxKey = 0;  // of the run's records
   };
   std::vector<Run> runs;
-  if (!held_.Empty()) runs.push_back({&held_, true, false});
+  if (!held_.Empty()) runs.push_back({&held_, true, false, 0, 0, UINT64_MAX});
   // One locked step per lane: its records change hands, and its buffer of the last take
   // becomes its room for the next.
   for (size_t i = 0; i < kLogLanes; ++i) {
@@ -254,14 +245,16 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     }
     lane.Records.Swap(lane.Taken);
     total_.fetch_sub(lane.Count - lane.Uncounted, std::memory_order_relaxed);
+    const uint64_t maxKey = lane.MaxKey;
     lane.Count = 0;
     lane.Uncounted = 0;
+    lane.MaxKey = 0;
     lane.Published.store(0, std::memory_order_relaxed);
     g.unlock();
-    runs.push_back({&lane.Taken, false, false});
+    runs.push_back({&lane.Taken, false, false, 0, 0, maxKey});
   }
   if (runs.empty()) return false;
-  if (runs.size() == 1 && !runs[0].Held && KeyedUpTo(*runs[0].Records, watermark)) {
+  if (runs.size() == 1 && !runs[0].Held && runs[0].MaxKey <= watermark) {
     // One lane, nothing to hold: its records are the batch as they are.
     batch.Swap(*runs[0].Records);
     return true;
@@ -308,6 +301,7 @@ void TLogQueue::Clear() {
     lane.Records.Reset();
     lane.Count = 0;
     lane.Uncounted = 0;
+    lane.MaxKey = 0;
     lane.Published.store(0, std::memory_order_relaxed);
   }
   held_.Reset();
