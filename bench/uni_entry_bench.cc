@@ -1,23 +1,29 @@
-// UniEntry per request against the counter stand-in, beside a baseline that makes the same
-// gateway calls directly on the same stand-in: an order entry (12 counter request fields, one
-// answer row) and a query (100 answer rows of 20 columns). The library logs everything, as it
-// does by default. Library and baseline requests alternate and are timed one by one; the
-// counters split the time, and the end prints library / baseline (the goal is at most 2).
+// UniEntry against the counter stand-in, beside a baseline that makes the same gateway calls
+// directly on the same stand-in: an order entry (12 counter request fields, one answer row) and
+// a query (100 answer rows of 20 columns). The library logs everything, as it does by default.
+// Each pair runs a batch of library requests and a batch of baseline requests back to back, and
+// the ratio lines give library time ÷ baseline time (uni_order, uni_query). uni_threads8 is the
+// throughput of 8 host threads calling UniEntry at once ÷ that of one thread, on a counter
+// function that answers after 2 ms.
 // Run it from anywhere: it copies its mapping file and scenario (bench/fixtures) beside itself
 // and writes its logs there.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "bench/runner.h"
 #include "pack/unpack.h"
 #include "platform/platform.h"
@@ -60,11 +66,14 @@ const Fields kQuery = {{"fund_account", "100001"},
                        {"vc_entrust_station", "00AABBCCDDEE"}};
 
 constexpr char kStation[] = "IP:10.0.0.8,MAC:00AABBCCDDEE";
-constexpr int kOrderFunc = 301, kQueryFunc = 401;
+// 302 is the order entry again, routed to a counter function that answers after 2 ms.
+constexpr int kOrderFunc = 301, kQueryFunc = 401, kSlowOrderFunc = 302;
 constexpr int kQueryRows = 100, kQueryCols = 20;
 // Log lines a batch of requests may queue: well inside the writer's queue limit, so no line
 // is ever dropped and every request pays for all of its logging.
 constexpr int kLinesPerBatch = 40000;
+constexpr int kThreads = 8;
+constexpr int kSlowRequestsPerThread = 25;  // 50 ms of counter time for each thread
 
 // The stand-in's entry points the baseline calls, resolved by name like the library does.
 struct GatewayCalls {
@@ -97,6 +106,42 @@ const char* const kCountedCalls[] = {
     "Fix_SetDouble",       "Fix_Encode",         "Fix_Run",       "Fix_GetCode",   "Fix_GetCount",
     "Fix_GetItem",         "Fix_GetLong",        "Fix_GetDouble", "Fix_GetErrMsg", "Fix_GetToken"};
 
+// What one host thread calls UniEntry with: its own copy of the request (parsing changes it
+// in place, so every call gets a fresh copy, as from a host) and its own answer buffer.
+class Caller {
+ public:
+  Caller(UniEntryFn uniEntry, int conn)
+      : uniEntry_(uniEntry),
+        conn_(conn),
+        ansCapacity_(256 * 1024),
+        ansBuf_(static_cast<char*>(std::malloc(static_cast<size_t>(ansCapacity_)))) {}
+  ~Caller() { std::free(ansBuf_); }
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+
+  // False when the request did not answer with result 0.
+  bool Call(int func, const std::string& request) {
+    scratch_.assign(request.begin(), request.end());
+    int32_t size = ansCapacity_, len = 0;
+    const int r = uniEntry_(func, conn_, scratch_.data(), static_cast<int>(scratch_.size()),
+                            &ansBuf_, &size, &len, 0);
+    ansCapacity_ = size;
+    lastAnswerLen_ = len;
+    return r == 0;
+  }
+  std::string LastAnswer() const {
+    return std::string(ansBuf_, static_cast<size_t>(lastAnswerLen_));
+  }
+
+ private:
+  UniEntryFn uniEntry_;
+  int conn_;
+  int32_t ansCapacity_;
+  char* ansBuf_;
+  int32_t lastAnswerLen_ = 0;
+  std::vector<char> scratch_;
+};
+
 class Bench {
  public:
   void Start() {
@@ -119,8 +164,7 @@ class Bench {
 
     orderRequest_ = zelk::testkit::MakeRequest(kOrder);
     queryRequest_ = zelk::testkit::MakeRequest(kQuery);
-    ansCapacity_ = 256 * 1024;
-    ansBuf_ = static_cast<char*>(std::malloc(static_cast<size_t>(ansCapacity_)));
+    main_ = std::make_unique<Caller>(uniEntry_, conn_);
 
     handle_ = gw_.Fix_Connect("127.0.0.1@9100/tcp", "", "", 30);
     if (handle_ == 0) throw std::runtime_error("baseline: Fix_Connect failed");
@@ -132,25 +176,43 @@ class Bench {
   }
 
   void Stop() {
-    std::free(ansBuf_);
-    ansBuf_ = nullptr;
+    main_.reset();
     sim_.Close();
     m_.Unload();
     WaitForLogWriter();
     m_.ClearLogs();
   }
 
-  // One request through the library; false when it did not answer with result 0.
-  bool Library(int func) {
-    const std::string& proto = func == kOrderFunc ? orderRequest_ : queryRequest_;
-    // Parsing changes the request in place, so every call gets a fresh copy, as from a host.
-    scratch_.assign(proto.begin(), proto.end());
-    int32_t size = ansCapacity_, len = 0;
-    const int r = uniEntry_(func, conn_, scratch_.data(), static_cast<int>(scratch_.size()),
-                            &ansBuf_, &size, &len, 0);
-    ansCapacity_ = size;
-    lastAnswerLen_ = len;
-    return r == 0;
+  // One request through the library on the benchmark's thread; false when it did not answer
+  // with result 0.
+  bool Library(int func) { return main_->Call(func, Request(func)); }
+
+  const std::string& Request(int func) const {
+    return func == kQueryFunc ? queryRequest_ : orderRequest_;
+  }
+
+  // threads host threads, each making requests calls of func at once; the seconds from their
+  // start until the last one is done. False in ok when a request failed.
+  double Concurrent(int func, int threads, int requests, bool& ok) {
+    std::vector<std::unique_ptr<Caller>> callers;
+    for (int i = 0; i < threads; ++i) callers.push_back(std::make_unique<Caller>(uniEntry_, conn_));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+      pool.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        for (int n = 0; n < requests; ++n)
+          if (!callers[static_cast<size_t>(i)]->Call(func, Request(func))) failed.store(true);
+      });
+    while (ready.load() < threads) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    go.store(true);
+    for (std::thread& t : pool) t.join();
+    ok = !failed.load();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
   // The same gateway calls without the library; false when the counter did not answer.
@@ -215,7 +277,7 @@ class Bench {
     return ok;
   }
 
-  int BatchSize(int func) const {
+  int RequestsBetweenDrains(int func) const {
     const double lines = LogLinesPerRequest(func);
     return lines > 0 ? static_cast<int>(kLinesPerBatch / lines) : 1000;
   }
@@ -294,7 +356,7 @@ class Bench {
     for (const Expect& e : {Expect{kOrderFunc, 1, 4}, Expect{kQueryFunc, kQueryRows, kQueryCols}}) {
       if (!Library(e.func))
         throw std::runtime_error("library: request " + std::to_string(e.func) + " failed");
-      std::string bytes(ansBuf_, static_cast<size_t>(lastAnswerLen_));
+      std::string bytes = main_->LastAnswer();
       zelk::TUnpack u(true);
       u.Open(&bytes[0], static_cast<int32_t>(bytes.size()));
       if (u.Section(0).Rows() != e.rows || u.Section(0).Cols() != e.cols)
@@ -304,6 +366,8 @@ class Bench {
       if (!Baseline(e.func))
         throw std::runtime_error("baseline: request " + std::to_string(e.func) + " failed");
     }
+    if (!Library(kSlowOrderFunc))
+      throw std::runtime_error("library: request " + std::to_string(kSlowOrderFunc) + " failed");
   }
 
   std::map<std::string, int> CallCounts() const {
@@ -366,10 +430,7 @@ class Bench {
   uint32_t handle_ = 0;
   std::string token_;
   std::string orderRequest_, queryRequest_;
-  std::vector<char> scratch_;
-  char* ansBuf_ = nullptr;
-  int32_t ansCapacity_ = 0;
-  int32_t lastAnswerLen_ = 0;
+  std::unique_ptr<Caller> main_;
   double orderLines_ = 0, queryLines_ = 0;
 };
 
@@ -378,86 +439,115 @@ Bench& TheBench() {
   return b;
 }
 
-// One request through the library and one making the same gateway calls directly, in turns
-// (which one goes first alternates) and each timed on its own: the machine's speed drifts
-// too much from run to run to compare benchmarks run one after the other.
+zelk::bench::Ratio g_order("uni_order", zelk::bench::Better::kLower, 1.5);
+zelk::bench::Ratio g_query("uni_query", zelk::bench::Better::kLower, 1.3);
+zelk::bench::Ratio g_threads("uni_threads8", zelk::bench::Better::kHigher, 6);
+
+// One pair: rounds of a few library requests and as many baseline requests, which side goes
+// first alternating from round to round, each side's time summed over the rounds. Sides
+// interleaved this finely see the same machine: its speed drifts too much from run to run, and
+// even within a few milliseconds, to compare requests run one batch after the other.
+struct PairShape {
+  int rounds;
+  int perRound;
+};
+PairShape ShapeOf(int func) { return func == kOrderFunc ? PairShape{20, 10} : PairShape{10, 1}; }
+
 void BM_Request(benchmark::State& state, int func) {
   using Clock = std::chrono::steady_clock;
   Bench& b = TheBench();
-  const int batch = b.BatchSize(func);
+  const PairShape shape = ShapeOf(func);
+  const int perPair = shape.rounds * shape.perRound;
+  const int drainEvery = std::max(1, b.RequestsBetweenDrains(func) / perPair);
+  zelk::bench::Ratio& ratio = func == kOrderFunc ? g_order : g_query;
   b.WaitForLogWriter();  // the lines of earlier runs are not this run's cost
+  std::vector<double> pairs;
   double library = 0, baseline = 0;
-  int n = 0;
-  bool libraryFirst = true;
+  bool ok = true;
   for (auto _ : state) {
-    bool ok = true;
+    if (pairs.size() % static_cast<size_t>(drainEvery) == 0) b.WaitForLogWriter();  // not timed
     double l = 0, g = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool lib = (turn == 0) == libraryFirst;
-      const Clock::time_point start = Clock::now();
-      ok = (lib ? b.Library(func) : b.Baseline(func)) && ok;
-      (lib ? l : g) = std::chrono::duration<double>(Clock::now() - start).count();
+    for (int round = 0; round < shape.rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool lib = (turn == 0) == (round % 2 == 0);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < shape.perRound; ++i)
+          ok = (lib ? b.Library(func) : b.Baseline(func)) && ok;
+        (lib ? l : g) += std::chrono::duration<double>(Clock::now() - start).count();
+      }
     }
-    if (!ok) {
-      state.SkipWithError("a request did not answer as it should");
-      break;
-    }
-    libraryFirst = !libraryFirst;
+    pairs.push_back(l / g);
     library += l;
     baseline += g;
     state.SetIterationTime(l + g);
-    if (++n == batch) {
-      n = 0;
-      b.WaitForLogWriter();  // not counted: the time is manual
-    }
   }
-  if (state.iterations() == 0 || baseline <= 0) return;
-  const double perRequest = 1e6 / static_cast<double>(state.iterations());
-  state.counters["library_us"] = library * perRequest;
-  state.counters["baseline_us"] = baseline * perRequest;
+  if (!ok) {
+    state.SkipWithError("a request did not answer as it should");
+    return;
+  }
+  const double requests = static_cast<double>(pairs.size()) * perPair;
+  if (requests <= 0) return;
+  // One sample per repetition, so that the ratio line gives min, median and max of them.
+  ratio.Add({library, requests}, {baseline, requests});
+  state.counters["library_ns"] = library / requests * 1e9;
+  state.counters["baseline_ns"] = baseline / requests * 1e9;
   state.counters["ratio"] = library / baseline;
+  state.counters["pair_median"] = zelk::bench::Median(pairs);
 }
 
-// Time is that of one request and its baseline together; the counters split it.
-BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)
-    ->Name("order")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)
-    ->Name("query")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-
-// Keeps the medians (or, without repetitions, the single runs) for the ratios after the table.
-class RatioReporter : public zelk::bench::SpreadReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
-        runs_[r.run_name.function_name] = r;
+// 8 host threads at once against one thread, all on the counter function that answers after
+// 2 ms; each side makes kSlowRequestsPerThread requests per thread.
+void BM_Threads(benchmark::State& state) {
+  Bench& b = TheBench();
+  bool ok = true;
+  double manySeconds = 0, oneSeconds = 0, many = 0, one = 0;
+  bool manyFirst = true;
+  for (auto _ : state) {
+    double pairSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const int threads = (turn == 0) == manyFirst ? kThreads : 1;
+      b.WaitForLogWriter();  // not timed
+      bool sideOk = true;
+      const double seconds = b.Concurrent(kSlowOrderFunc, threads, kSlowRequestsPerThread, sideOk);
+      ok = ok && sideOk;
+      (threads == 1 ? oneSeconds : manySeconds) += seconds;
+      (threads == 1 ? one : many) += threads * kSlowRequestsPerThread;
+      pairSeconds += seconds;
     }
-    SpreadReporter::ReportRuns(runs);
+    manyFirst = !manyFirst;
+    state.SetIterationTime(pairSeconds);
   }
-  // By the name given in BENCHMARK_CAPTURE; the runs' names carry suffixes such as "/manual_time".
-  const Run* Find(const std::string& name) const {
-    for (const auto& [full, run] : runs_)
-      if (full == name || full.rfind(name + "/", 0) == 0) return &run;
-    return nullptr;
+  if (!ok) {
+    state.SkipWithError("a request did not answer as it should");
+    return;
   }
+  if (one <= 0 || many <= 0) return;
+  g_threads.Add({manySeconds, many}, {oneSeconds, one});  // one sample per repetition
+  state.counters["threads8_per_s"] = many / manySeconds;
+  state.counters["thread1_per_s"] = one / oneSeconds;
+  state.counters["ratio"] = (many / manySeconds) / (one / oneSeconds);
+}
 
- private:
-  std::map<std::string, Run> runs_;
-};
+// Time is that of both sides of a pair together; the counters split it.
+BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)
+    ->Name("uni_order")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)
+    ->Name("uni_query")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threads)
+    ->Name("uni_threads8")
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Repeated in a shuffled order.
-  if (!zelk::bench::Initialize(
-          argc, argv,
-          {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=12"}))
+  if (!zelk::bench::Initialize(argc, argv, {"--benchmark_enable_random_interleaving=true"}))
     return 1;
   try {
     TheBench().Start();
@@ -467,16 +557,7 @@ int main(int argc, char** argv) {
   }
   std::printf("log lines per request: order %.1f, query %.1f\n",
               TheBench().LogLinesPerRequest(kOrderFunc), TheBench().LogLinesPerRequest(kQueryFunc));
-  RatioReporter reporter;
-  zelk::bench::Run(&reporter);
+  zelk::bench::Run();
   TheBench().Stop();
-
-  std::printf("\nlibrary / baseline per request (medians of the runs; the goal is at most 2):\n");
-  for (const char* what : {"order", "query"}) {
-    const auto* r = reporter.Find(what);
-    if (!r || !r->counters.count("ratio")) continue;
-    std::printf("  %-5s: %8.2f us / %8.2f us = %.2f\n", what, r->counters.at("library_us").value,
-                r->counters.at("baseline_us").value, r->counters.at("ratio").value);
-  }
   return 0;
 }
