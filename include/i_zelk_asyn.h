@@ -21,9 +21,10 @@
  *   libwinpthread-1.dll).
  * - Start-up failure: on Windows the load itself fails; on Linux the library stays loaded,
  *   failed, and every export raises the start-up message.
- * - Threads: the exports may be called from any thread; UniEntry calls run one at a time;
- *   UnAsynEntryEx may be called from several threads at once while others poll
- *   ExecThreadFuncEx, and UniEntry runs alongside both. The library runs one thread of its
+ * - Threads: the exports may be called from any thread; several host threads may call
+ *   UniEntry at once, and a slow counter call holds up only its own caller; UnAsynEntryEx
+ *   may be called from several threads at once while others poll ExecThreadFuncEx, and
+ *   UniEntry runs alongside both. The library runs one thread of its
  *   own that collects the counter's replies; unloading the library stops it.
  *
  *   void *lib = dlopen("/opt/front/i_zelk_asyn.so", RTLD_NOW);

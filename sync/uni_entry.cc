@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "common/error.h"
 #include "log/write_log.h"
@@ -17,46 +19,93 @@ namespace {
 constexpr int32_t kWorkBufferSize = 1048576;
 }
 
-SyncObjects::SyncObjects() {
+SyncWork::SyncWork() {
   request.Section(0).CaseSensitive = false;
   workBuffer = static_cast<char*>(std::malloc(kWorkBufferSize));
   if (!workBuffer) throw std::bad_alloc();
   workCapacity = kWorkBufferSize;
 }
 
-SyncObjects::~SyncObjects() { std::free(workBuffer); }
+SyncWork::~SyncWork() { std::free(workBuffer); }
+
+SyncObjects::SyncObjects() { idle_.push_back(std::make_unique<SyncWork>()); }
+
+std::unique_ptr<SyncWork> SyncObjects::Take() {
+  {
+    platform::MutexLock hold(&mu_);
+    if (!idle_.empty()) {
+      std::unique_ptr<SyncWork> w = std::move(idle_.back());
+      idle_.pop_back();
+      return w;
+    }
+  }
+  return std::make_unique<SyncWork>();  // outside the lock: it allocates the work buffer
+}
+
+void SyncObjects::Give(std::unique_ptr<SyncWork> work) {
+  if (!work) return;
+  platform::MutexLock hold(&mu_);
+  if (idle_.size() < kKeptIdle) idle_.push_back(std::move(work));
+  // else it is freed here; a burst of host threads leaves no more than kKeptIdle behind
+}
+
+size_t SyncObjects::Idle() const {
+  platform::MutexLock hold(&mu_);
+  return idle_.size();
+}
+
+namespace {
+
+// A work object for the length of one call.
+class WorkLease {
+ public:
+  explicit WorkLease(SyncObjects& pool) : pool_(pool), work_(pool.Take()) {}
+  ~WorkLease() { pool_.Give(std::move(work_)); }
+  WorkLease(const WorkLease&) = delete;
+  WorkLease& operator=(const WorkLease&) = delete;
+  SyncWork& operator*() const { return *work_; }
+
+ private:
+  SyncObjects& pool_;
+  std::unique_ptr<SyncWork> work_;
+};
+
+}  // namespace
 
 int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& so, int frontFuncNo,
              int connNo, void* data, int32_t dataLen, char** ansBuf, int32_t* ansSize,
              int32_t* ansLen) {
-  platform::MutexLock serial(&so.entryLock);
   std::string step = "1";
   int result = 0;
   std::string errInfo;
   bool closing = false;  // the closing steps run however the call ends from here on
 
+  std::optional<WorkLease> lease;  // held until the closing steps have run
+  SyncWork* w = nullptr;
+
   // A work buffer that grew during the call serves the next one.
-  auto keepWorkBuffer = [&]() REQUIRES(so.entryLock) {
-    if (!so.intermediate.Buffer()) return;
-    so.workBuffer = so.intermediate.Buffer();
-    so.workCapacity = so.intermediate.Capacity();
+  auto keepWorkBuffer = [&]() {
+    if (!w || !w->intermediate.Buffer()) return;
+    w->workBuffer = w->intermediate.Buffer();
+    w->workCapacity = w->intermediate.Capacity();
   };
-  auto close = [&]() REQUIRES(so.entryLock) {
+  auto close = [&]() {
     keepWorkBuffer();
-    ReturnAnswer(so.answer, result, errInfo, ansBuf, ansSize, ansLen);
+    ReturnAnswer(w->answer, result, errInfo, ansBuf, ansSize, ansLen);
   };
 
   try {
     WriteLog("[UniEntry]FuncNO:" + std::to_string(frontFuncNo));
-    so.intermediate.Attach(so.workBuffer, so.workCapacity);
+    w = &*lease.emplace(so);
+    w->intermediate.Attach(w->workBuffer, w->workCapacity);
     step = "2";
     // Refused before anything is written: the pack would take the null buffer as room.
     if (*ansBuf == nullptr && *ansSize > 0)
       throw Error("AnsBuf is NULL but AnsSize is " + std::to_string(*ansSize));
     if (!g.ConnectList.IsConnected(connNo)) throw Error("尚未连接成功!");
     closing = true;
-    so.answer.Attach(*ansBuf, *ansSize);
-    so.request.Open(static_cast<char*>(data), dataLen);
+    w->answer.Attach(*ansBuf, *ansSize);
+    w->request.Open(static_cast<char*>(data), dataLen);
 
     step = "3";
     if (t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty()) {
@@ -65,18 +114,18 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
       errInfo = "请检查柜台是否已断开!";
       result = -61;
     } else {
-      const std::string counterFuncId = GetFuncID(t, so.request, frontFuncNo);
+      const std::string counterFuncId = GetFuncID(t, w->request, frontFuncNo);
       step = "4";
-      RequestContext rc{so.request, so.answer, so.intermediate};
+      RequestContext rc{w->request, w->answer, w->intermediate};
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
         const TFieldMapList* map = GetFieldList(t, c, frontFuncNo, counterFuncId, true);
         if (map && !map->empty()) {
           step = "5";
           result = 0;
-          so.intermediateReader.Open(so.intermediate.Buffer(), so.intermediate.Position());
+          w->intermediateReader.Open(w->intermediate.Buffer(), w->intermediate.Position());
           step = "6";
-          DealAnswerPack(t, so.request, so.intermediateReader, so.answer, *map, frontFuncNo);
+          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, *map, frontFuncNo);
         } else {
           const std::string func = std::to_string(frontFuncNo);
           WriteLog("[" + func + "]_" + counterFuncId + ",映射文件中[AnswerFields_" + func + "_" +

@@ -1,10 +1,12 @@
 // The synchronous entry: one front request translated, run on the counter, and its answer
 // (or the two-column error answer) handed back in the host's buffer.
-// Thread-safety: calls are serialised on the objects' own lock, so host threads may call
-// at once; the packs and readers are reused from call to call.
+// Thread-safety: any number of host threads may call at once; each call works on a work
+// object of its own, taken from a small pool, so a slow counter call holds up only its caller.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "gateway/gateway.h"
 #include "mapping/mapping_tables.h"
@@ -14,21 +16,41 @@
 
 namespace zelk {
 
-// The library-wide objects of the synchronous path, created at start-up.
+// What one call works on: the packs and readers, and the work buffer the intermediate answer
+// is written into (1 MiB at first). A buffer that grew during a call serves the next call that
+// takes the same object. Belongs to one call at a time.
+struct SyncWork {
+  SyncWork();
+  ~SyncWork();
+  SyncWork(const SyncWork&) = delete;
+  SyncWork& operator=(const SyncWork&) = delete;
+
+  TPack answer{false};
+  TUnpack request{false};  // section 0 ignores case in FieldByName
+  TPack intermediate{false};
+  TUnpack intermediateReader{false};
+  char* workBuffer = nullptr;  // malloc'd
+  int32_t workCapacity = 0;
+};
+
+// The synchronous path's work objects, created at start-up with one ready; a call that finds
+// none idle makes one, and at most kKeptIdle are kept idle between calls.
+// Thread-safe: Take and Give hold the pool's lock for a moment.
 class SyncObjects {
  public:
+  static constexpr size_t kKeptIdle = 16;
+
   SyncObjects();
-  ~SyncObjects();
   SyncObjects(const SyncObjects&) = delete;
   SyncObjects& operator=(const SyncObjects&) = delete;
 
-  platform::Mutex entryLock;  // serialises UniEntry
-  TPack answer GUARDED_BY(entryLock){false};
-  TUnpack request GUARDED_BY(entryLock){false};  // section 0 ignores case in FieldByName
-  TPack intermediate GUARDED_BY(entryLock){false};
-  TUnpack intermediateReader GUARDED_BY(entryLock){false};
-  char* workBuffer GUARDED_BY(entryLock) = nullptr;  // malloc'd, 1 MiB at first
-  int32_t workCapacity GUARDED_BY(entryLock) = 0;
+  std::unique_ptr<SyncWork> Take() EXCLUDES(mu_);
+  void Give(std::unique_ptr<SyncWork> work) EXCLUDES(mu_);
+  size_t Idle() const EXCLUDES(mu_);
+
+ private:
+  mutable platform::Mutex mu_;
+  std::vector<std::unique_ptr<SyncWork>> idle_ GUARDED_BY(mu_);
 };
 
 // Returns 0 or a negative result; raises zelk::Error("UniEntry:" + message) for failures of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -426,6 +427,105 @@ TEST_F(SyncE2E, HostThreadsMayCallAtOnce) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+// Host threads on two connections, several accounts and functions at once, each answer
+// checked against its own request: the first uses of the field maps, the logins and the
+// answers run side by side and nothing crosses from one call to another.
+TEST_F(SyncE2E, HostThreadsGetTheAnswersOfTheirOwnRequests) {
+  const int conns[] = {conn, m.AddConnect()};
+  m.SetMapping(Fixture("sync.KWFront"));  // rewritten: the field maps are read anew, at once
+  constexpr int kThreads = 6, kEach = 8;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::string account = t % 3 ? "100001" : "100002";
+      const std::string password = t % 3 ? "123456" : "654321";
+      const int c = conns[t % 2];
+      for (int i = 0; i < kEach; ++i) {
+        const int position = t * 100 + i + 1;  // the counter gets the next one
+        try {
+          const Answer order = m.UniEntry(
+              301, c, {{"fund_account", account}, {"password", password}, {"entrust_amount", "5"}});
+          if (order.result != 0 || order.Value(0, "stock_name") != account) wrong++;
+          const Answer query = m.UniEntry(401, c,
+                                          {{"fund_account", account},
+                                           {"password", password},
+                                           {"position_str", std::to_string(position)}},
+                                          256);
+          if (query.result != 0 || query.rows.size() != 100 ||
+              query.Value(99, "c20") != std::to_string(position + 1) ||
+              query.Value(99, "c1") != "a99")
+            wrong++;
+        } catch (const std::exception&) {
+          wrong++;
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// While one request waits on a counter that takes 8 s to answer, host threads on the same and
+// on another connection are answered. The counter's clock stands still, so the slow request is
+// provably inside Fix_Run the whole time the others are served: they take none of the counter's
+// time, where the slow one has all of its 8 s still to go.
+TEST_F(SyncE2E, SlowCounterCallHoldsUpOnlyItsOwnCaller) {
+  Start("", "[function 700018]\nlatency = 8000\nrow = 1=slow\n");
+  const int other = m.AddConnect();
+  ASSERT_EQ(m.UniEntry(301, conn, kOrder).result, 0);  // logged in, so no login runs below
+  ASSERT_EQ(m.UniEntry(301, other, kOrder).result, 0);
+  m.SimManualClock(true);
+  m.ClearJournal();
+
+  std::atomic<bool> slowDone{false};
+  Answer slow;
+  std::thread slowCaller([&] {
+    try {
+      slow = m.UniEntry(413, conn, kOrder);
+    } catch (const std::exception&) {
+      slow.result = 1;
+    }
+    slowDone = true;
+  });
+  // A generous bound on the machine's time, only so that a failure does not hang the test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m.CallCount("Fix_Run") < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(m.CallCount("Fix_Run"), 1) << "the slow request did not reach the counter";
+
+  constexpr int kThreads = 3, kEach = 10;
+  std::atomic<int> answered{0}, wrong{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < kThreads; ++t)
+    others.emplace_back([&, t] {
+      const int c = t % 2 ? other : conn;
+      for (int i = 0; i < kEach; ++i) {
+        try {
+          const Answer a = m.UniEntry(301, c, kOrder);
+          if (a.result != 0 || a.Value(0, "stock_name") != "100001") wrong++;
+        } catch (const std::exception&) {
+          wrong++;
+        }
+        answered++;
+      }
+    });
+  while (answered < kThreads * kEach && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int answeredMeanwhile = answered;
+  const bool slowStillWaiting = !slowDone;
+
+  m.SimAdvance(8000);  // the counter answers the slow request now, and releases any waiting
+  for (auto& th : others) th.join();
+  slowCaller.join();
+  m.SimManualClock(false);
+
+  EXPECT_EQ(answeredMeanwhile, kThreads * kEach) << "requests waited behind the slow one";
+  EXPECT_TRUE(slowStillWaiting);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(slow.result, 0);
+  EXPECT_EQ(slow.Value(0, "answer"), "slow");
 }
 
 }  // namespace
