@@ -54,7 +54,7 @@ bool Send(AsyncContext& c, int connNo, TAsynPackMsg& rec, const Sender& s,
       return false;
     }
     step = "4";
-    const TFieldMapList* map = GetFieldList(c.t, c.caches, funcNo, s.func, false);
+    const FieldMap* map = GetFieldMap(c.t, c.caches, funcNo, s.func, false);
     if (s.pub && !map) {
       SetErr(rec, "前置机不支持柜台的功能号[" + s.func + "]: 该功能号未配置" +
                       std::to_string(funcNo) + "_" + s.func);

@@ -6,7 +6,10 @@
 // throughput of 8 host threads calling UniEntry at once ÷ that of one thread, on a counter
 // function that answers after 2 ms.
 // Run it from anywhere: it copies its mapping file and scenario (bench/fixtures) beside itself
-// and writes its logs there.
+// and writes its logs there. For a profiler, "--profile=SIDE:KIND:N" makes N requests of one
+// side (library or baseline) and kind (order or query) instead of the benchmarks:
+//   valgrind --tool=callgrind --toggle-collect=UniEntry ./uni_entry_bench
+//   --profile=library:order:2000
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -528,14 +531,18 @@ void BM_Threads(benchmark::State& state) {
   state.counters["ratio"] = (many / manySeconds) / (one / oneSeconds);
 }
 
-// Time is that of both sides of a pair together; the counters split it.
+// Time is that of both sides of a pair together; the counters split it. A fixed number of
+// pairs: the runs the library would make to find one are not reported, and their samples
+// would reach the ratio lines.
 BENCHMARK_CAPTURE(BM_Request, order, kOrderFunc)
     ->Name("uni_order")
     ->UseManualTime()
+    ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Request, query, kQueryFunc)
     ->Name("uni_query")
     ->UseManualTime()
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Threads)
     ->Name("uni_threads8")
@@ -545,7 +552,36 @@ BENCHMARK(BM_Threads)
 
 }  // namespace
 
+// "--profile=SIDE:KIND:N": N requests, nothing measured.
+int Profile(const std::string& what) {
+  const size_t a = what.find(':'), b = what.find(':', a == std::string::npos ? a : a + 1);
+  if (b == std::string::npos) return 2;
+  const std::string side = what.substr(0, a), kind = what.substr(a + 1, b - a - 1);
+  const int n = std::atoi(what.c_str() + b + 1);
+  if ((side != "library" && side != "baseline") || (kind != "order" && kind != "query")) return 2;
+  const int func = kind == "order" ? kOrderFunc : kQueryFunc;
+  Bench& bench = TheBench();
+  bool ok = true;
+  for (int i = 0; i < n; ++i) {
+    ok = (side == "library" ? bench.Library(func) : bench.Baseline(func)) && ok;
+    if ((i + 1) % std::max(1, bench.RequestsBetweenDrains(func)) == 0) bench.WaitForLogWriter();
+  }
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  std::string profile;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--profile=", 0) == 0)
+      profile = a.substr(10);
+    else
+      args.push_back(argv[i]);
+  }
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   // Repeated in a shuffled order.
   if (!zelk::bench::Initialize(argc, argv, {"--benchmark_enable_random_interleaving=true"}))
     return 1;
@@ -554,6 +590,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "uni_entry_bench: %s\n", e.what());
     return 1;
+  }
+  if (!profile.empty()) {
+    const int r = Profile(profile);
+    TheBench().Stop();
+    if (r == 2) std::fprintf(stderr, "uni_entry_bench: --profile=library|baseline:order|query:N\n");
+    return r;
   }
   std::printf("log lines per request: order %.1f, query %.1f\n",
               TheBench().LogLinesPerRequest(kOrderFunc), TheBench().LogLinesPerRequest(kQueryFunc));

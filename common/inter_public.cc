@@ -45,6 +45,14 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsTrimmed(s[b])) ++b;
+  while (e > b && IsTrimmed(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
 std::string GetSplitField(const std::string& s, int index, char sep) {
   if (index < 0) return "";
   size_t start = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk {
@@ -17,6 +18,8 @@ namespace zelk {
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// The same without a copy: the trimmed part of s.
+std::string_view TrimView(std::string_view s);
 
 // The index-th field (0-based) of s split at sep, untrimmed; "" when index < 0 or s has
 // fewer fields.

@@ -17,7 +17,7 @@ namespace {
 
 // Leading blanks, sign, then decimal digits or "$"/"0x" hexadecimal, nothing after.
 // The magnitude is accumulated negatively so the most negative value fits.
-bool ParseInteger(const std::string& s, int64_t min, int64_t max, int64_t& out) {
+bool ParseInteger(std::string_view s, int64_t min, int64_t max, int64_t& out) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;
@@ -50,12 +50,12 @@ bool ParseInteger(const std::string& s, int64_t min, int64_t max, int64_t& out) 
 
 }  // namespace
 
-bool TryStrToInt64(const std::string& s, int64_t& out) {
+bool TryStrToInt64(std::string_view s, int64_t& out) {
   return ParseInteger(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
                       out);
 }
 
-bool TryStrToInt(const std::string& s, int32_t& out) {
+bool TryStrToInt(std::string_view s, int32_t& out) {
   int64_t v = 0;
   if (!ParseInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
                     v)) {
@@ -65,12 +65,12 @@ bool TryStrToInt(const std::string& s, int32_t& out) {
   return true;
 }
 
-int32_t StrToIntDef(const std::string& s, int32_t def) {
+int32_t StrToIntDef(std::string_view s, int32_t def) {
   int32_t v = 0;
   return TryStrToInt(s, v) ? v : def;
 }
 
-bool TryStrToFloat(const std::string& s, double& out) {
+bool TryStrToFloat(std::string_view s, double& out) {
   const char sep = Locale().DecimalSeparator;
   size_t b = 0;
   size_t e = s.size();
@@ -143,7 +143,7 @@ bool TryStrToFloat(const std::string& s, double& out) {
   return true;
 }
 
-double StrToFloatDef(const std::string& s, double def) {
+double StrToFloatDef(std::string_view s, double def) {
   double v = 0;
   return TryStrToFloat(s, v) ? v : def;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelk {
 
@@ -22,14 +23,14 @@ LocaleSettings& Locale();
 
 // Whole number: leading blanks, optional sign, decimal digits or "$"/"0x" hexadecimal, no
 // trailing blanks. False on anything else or when the value does not fit the target type.
-bool TryStrToInt(const std::string& s, int32_t& out);
-bool TryStrToInt64(const std::string& s, int64_t& out);
-int32_t StrToIntDef(const std::string& s, int32_t def);
+bool TryStrToInt(std::string_view s, int32_t& out);
+bool TryStrToInt64(std::string_view s, int64_t& out);
+int32_t StrToIntDef(std::string_view s, int32_t def);
 
 // Decimal floating-point number with the locale's decimal separator, optional exponent,
 // leading and trailing blanks allowed. False on anything else.
-bool TryStrToFloat(const std::string& s, double& out);
-double StrToFloatDef(const std::string& s, double def);
+bool TryStrToFloat(std::string_view s, double& out);
+double StrToFloatDef(std::string_view s, double def);
 
 // Nearest 64-bit integer, halves to the even neighbour; false when out of range or NaN.
 bool TryRoundHalfEven(double v, int64_t& out);

@@ -74,13 +74,24 @@ void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib,
   api.Fix_WriteLog(1);
 }
 
+std::string_view GatewayItemView(const FixApi& api, FixApi::Handle session, int field, int size,
+                                 int row, char* buf) {
+  if (size > kGatewayItemBuffer - 1) size = kGatewayItemBuffer - 1;
+  // Called for every field of every answer row: only what a text that the gateway left
+  // unwritten or unterminated would read is cleared, not the whole buffer.
+  buf[0] = '\0';
+  buf[size < 0 ? 0 : size] = '\0';
+  const char* p = api.Fix_GetItem(session, field, buf, size, row);
+  if (!p || size <= 0) return std::string_view();
+  size_t n = 0;
+  while (n < static_cast<size_t>(size) && p[n] != '\0') ++n;
+  return std::string_view(p, n);
+}
+
 std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,
                             int row) {
-  char buf[1025] = {};  // on the stack: called for every field of every answer row
-  if (size > 1024) size = 1024;
-  const char* p = api.Fix_GetItem(session, field, buf, size, row);
-  if (!p) return "";
-  return FixedText(p, static_cast<size_t>(size));
+  char buf[kGatewayItemBuffer];
+  return std::string(GatewayItemView(api, session, field, size, row, buf));
 }
 
 std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size) {

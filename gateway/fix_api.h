@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -53,6 +54,11 @@ void LoadGatewayLibrary(const std::string& libraryFolder, platform::DynLib& lib,
 // Text of Fix_GetItem through a buffer of size bytes (at most 1024), read within it.
 std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,
                             int row);
+// The same text read in place: buf holds at least kGatewayItemBuffer bytes, and the text
+// stays valid while buf does and the session's answer is not read again.
+constexpr int kGatewayItemBuffer = 1025;
+std::string_view GatewayItemView(const FixApi& api, FixApi::Handle session, int field, int size,
+                                 int row, char* buf);
 
 // Text of a gateway error buffer call, cut within size.
 std::string GatewayErrMsg(const FixApi& api, FixApi::Handle session, int size);

@@ -1,5 +1,6 @@
 #include "mapping/mapping_file.h"
 
+#include <charconv>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -117,29 +118,39 @@ void LoadMappingFile(MappingTables& t, MappingCaches& c) {
   }
 }
 
-const TFieldMapList* GetFieldList(const MappingTables& t, MappingCaches& c, int frontFuncNo,
-                                  const std::string& counterFuncId, bool answer) {
-  const std::string section = std::string(answer ? "AnswerFields_" : "RequestFields_") +
-                              std::to_string(frontFuncNo) + "_" + counterFuncId;
+const FieldMap* GetFieldMap(const MappingTables& t, MappingCaches& c, int frontFuncNo,
+                            const std::string& counterFuncId, bool answer) {
+  // The name is built in place: this runs twice for every request.
+  char number[16];
+  const auto end = std::to_chars(number, number + sizeof number, frontFuncNo).ptr;
+  std::string section = answer ? "AnswerFields_" : "RequestFields_";
+  section.append(number, static_cast<size_t>(end - number)).append("_").append(counterFuncId);
   {
     platform::MutexLock g(&c.fieldListLock);
-    if (const TFieldMapList* cached = c.lstFieldList.Get(section)) return cached;
+    if (const FieldMap* cached = c.lstFieldList.Get(section)) return cached;
   }
   // The file is read without the lock: a slow disk must not hold up requests of other
   // functions whose maps are cached already. Edits made since start-up are seen; an
   // unchanged file is not parsed again.
   const std::vector<IniEntry> entries = c.file.Get(MappingPath(t))->ReadSection(section);
   if (entries.empty()) return nullptr;
-  auto list = std::make_unique<TFieldMapList>();
-  list->reserve(entries.size());
+  TFieldMapList list;
+  list.reserve(entries.size());
   for (const IniEntry& e : entries)
-    list->push_back(FieldMapRecOf(FieldMapEntryTexts(e.key, e.value)));
+    list.push_back(FieldMapRecOf(FieldMapEntryTexts(e.key, e.value)));
+  auto map = std::make_unique<FieldMap>(std::move(list), answer);
 
   platform::MutexLock g(&c.fieldListLock);
-  const TFieldMapList* mine = list.get();
-  if (c.lstFieldList.Add(section, list)) return mine;
-  // Another thread stored the same section first; its list is equal and lives as long.
+  const FieldMap* mine = map.get();
+  if (c.lstFieldList.Add(section, map)) return mine;
+  // Another thread stored the same section first; its map is equal and lives as long.
   return c.lstFieldList.Get(section);
+}
+
+const TFieldMapList* GetFieldList(const MappingTables& t, MappingCaches& c, int frontFuncNo,
+                                  const std::string& counterFuncId, bool answer) {
+  const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, answer);
+  return map ? &map->Entries() : nullptr;
 }
 
 std::string MappingFileVersion(const MappingTables& t, MappingCaches& c) {

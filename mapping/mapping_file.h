@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/field_map.h"
 #include "mapping/mapping_tables.h"
 
 namespace zelk {
@@ -22,8 +23,12 @@ struct IniEntry;
 void LoadMappingFile(MappingTables& t, MappingCaches& c);
 
 // "RequestFields_" / "AnswerFields_" + front function + "_" + counter function id. Returns
-// the cached list, or reads the section; nullptr (nothing stored) when missing or empty.
-// The list stays valid until the tables are freed.
+// the cached map, or reads and compiles the section; nullptr (nothing stored) when missing or
+// empty. The map stays valid until the caches are freed.
+const FieldMap* GetFieldMap(const MappingTables& t, MappingCaches& c, int frontFuncNo,
+                            const std::string& counterFuncId, bool answer)
+    EXCLUDES(c.fieldListLock);
+// The entries of that map.
 const TFieldMapList* GetFieldList(const MappingTables& t, MappingCaches& c, int frontFuncNo,
                                   const std::string& counterFuncId, bool answer)
     EXCLUDES(c.fieldListLock);

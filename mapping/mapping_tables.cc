@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/inter_public.h"
+#include "mapping/field_map.h"
 #include "platform/platform.h"
 
 namespace zelk {
@@ -25,6 +26,9 @@ TFieldMapRec MakeFieldMapRec(const std::string& name, const std::string& rule,
   StrToCharBuf(r.sComStr, sizeof r.sComStr - 1, list);
   return r;
 }
+
+MappingCaches::MappingCaches() = default;
+MappingCaches::~MappingCaches() = default;  // where FieldMap is complete
 
 std::string MappingFileSummary(const MappingTables& t) {
   if (!platform::FileExists(t.fileName)) return t.fileName + "(未找到)";

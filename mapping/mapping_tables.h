@@ -73,10 +73,17 @@ struct MappingTables {
 
 // The field maps and answer field lists, read from the mapping file on first use and kept
 // until shutdown; one instance beside the tables.
+class FieldMap;  // mapping/field_map.h
+
 struct MappingCaches {
-  // Section name -> field map.
+  MappingCaches();
+  ~MappingCaches();
+  MappingCaches(const MappingCaches&) = delete;
+  MappingCaches& operator=(const MappingCaches&) = delete;
+
+  // Section name -> field map, compiled when it was read.
   platform::Mutex fieldListLock;
-  TStrOrderList<TFieldMapList> lstFieldList GUARDED_BY(fieldListLock);
+  TStrOrderList<FieldMap> lstFieldList GUARDED_BY(fieldListLock);
   // Counter function id -> answer field list; a remembered miss is an entry without data.
   platform::Mutex answerFieldListLock;
   TStrOrderList<TAnswerFieldList> lstAnswerFieldList GUARDED_BY(answerFieldListLock);

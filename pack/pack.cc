@@ -15,6 +15,16 @@ namespace zelk {
 namespace {
 constexpr char kSeparator = '\x01';
 constexpr int32_t kGrowStep = 1024;
+
+// "%*d" of value at out: blanks in front up to width; returns the end.
+char* PutPadded(char* out, int32_t value, int width) {
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  const int n = static_cast<int>(r.ptr - digits);
+  for (int i = n; i < width; ++i) *out++ = ' ';
+  std::memcpy(out, digits, static_cast<size_t>(n));
+  return out + n;
+}
 }  // namespace
 
 TPack::TPack(bool ownsBuffer) : owns_(ownsBuffer) {
@@ -91,11 +101,13 @@ void TPack::Write(int32_t offset, const char* data, size_t len) {
 }
 
 void TPackSection::BeginData(int32_t cols, int32_t rows) {
-  char header[32];
-  const int n = std::snprintf(header, sizeof header, "%5d\x01%10d\x01", static_cast<int>(cols),
-                              static_cast<int>(rows));
+  char header[32];  // "%5d" 0x01 "%10d" 0x01
+  char* end = PutPadded(header, cols, 5);
+  *end++ = kSeparator;
+  end = PutPadded(end, rows, 10);
+  *end++ = kSeparator;
   Owner.position_ = 0;
-  Owner.Append(header, static_cast<size_t>(n));
+  Owner.Append(header, static_cast<size_t>(end - header));
   cols_ = cols;
   rows_ = rows;
 }

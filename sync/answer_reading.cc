@@ -1,5 +1,7 @@
 #include "sync/answer_reading.h"
 
+#include <charconv>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -44,12 +46,22 @@ std::string ReadAnsField(const FixApi& api, int32_t code, const std::string& fie
   }
 }
 
-// An answer field list entry with what does not change from row to row worked out once.
-struct AnswerColumn {
-  int kind = 3;
-  bool codeReady = false;  // else GetAnsField raises the entry's failure on every row
-  int32_t code = 0;
-};
+// A kind-1 or kind-3 value of one row, read in place: the text lives in buf (at least
+// kGatewayItemBuffer bytes) or in the gateway's buffer until the next read. Failures raise as
+// ReadAnsField's do; kind 2 goes through ReadAnsField.
+std::string_view ReadAnsFieldInPlace(const FixApi& api, const AnswerColumn& c,
+                                     const TAnswerFieldRec& f, uint32_t session, int row,
+                                     char* buf) {
+  try {
+    if (c.kind == 1) {
+      const auto r = std::to_chars(buf, buf + 16, api.Fix_GetLong(session, c.code, row));
+      return std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+    }
+    return GatewayItemView(api, session, c.code, 1024, row, buf);
+  } catch (const std::exception& e) {
+    throw Error("FieldName:" + f.sName + "(" + f.sCode + ")" + e.what());
+  }
+}
 
 }  // namespace
 
@@ -65,32 +77,46 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
 }
 
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
-                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack) {
+                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
+                    RequestTexts* texts) {
+  RequestTexts own;
+  RequestTexts& x = texts ? *texts : own;
   TPackSection& s = pack.Section(0);
   s.BeginData(static_cast<int32_t>(list.size()), rows);
   for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
-  std::vector<AnswerColumn> columns(list.size());
+  std::vector<AnswerColumn>& columns = x.columns;
+  columns.resize(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     AnswerColumn& c = columns[i];
     c.kind = KindOf(list[i].sType);
     c.codeReady = !Trim(list[i].sCode).empty() && TryStrToInt(list[i].sCode, c.code);
+    c.numberFallback = list[i].sType == "1" || list[i].sType == "2";
   }
-  const std::string prefix = "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId + " :";
-  std::string rowLog;
+  std::string& prefix = x.head;
+  prefix.assign("[").append(std::to_string(frontFuncNo)).append("]_");
+  prefix.append(counterFuncId).append(" :");
+  std::string& rowLog = x.line;
+  std::string& owned = x.value;
+  char buf[kGatewayItemBuffer];
   for (int row = 0; row < rows; ++row) {
-    rowLog = prefix;
+    rowLog.assign(prefix);
     for (size_t i = 0; i < list.size(); ++i) {
       const TAnswerFieldRec& f = list[i];
       const AnswerColumn& c = columns[i];
-      std::string value;
+      std::string_view value;
       try {
-        value = c.codeReady ? ReadAnsField(api, c.code, f.sCode, session, row, f.sName, c.kind)
-                            : GetAnsField(api, f.sCode, session, row, f.sName, c.kind);
+        if (c.codeReady && (c.kind == 1 || c.kind == 3)) {
+          value = ReadAnsFieldInPlace(api, c, f, session, row, buf);
+        } else {
+          owned = c.codeReady ? ReadAnsField(api, c.code, f.sCode, session, row, f.sName, c.kind)
+                              : GetAnsField(api, f.sCode, session, row, f.sName, c.kind);
+          value = owned;
+        }
       } catch (const std::exception& e) {
         WriteLog(e.what());
-        value = FallbackValue(f.sType);
+        value = c.numberFallback ? "0" : "";
       }
-      s.AddValue(value);
+      s.AddValue(value.data(), value.size());
       rowLog += '|';
       rowLog += f.sName;
       rowLog += '(';

@@ -9,6 +9,7 @@
 #include "gateway/fix_api.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
+#include "sync/request_texts.h"
 
 namespace zelk {
 
@@ -17,8 +18,10 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
                         const std::string& fieldName, int kind);
 
 // Writes section 0 of pack from its start: one column per list entry, one row per counter row.
+// texts: the caller's buffers, kept from call to call (none: built afresh).
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
-                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack);
+                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
+                    RequestTexts* texts = nullptr);
 
 // The same content as text for the asynchronous path (plain counts, trimmed values).
 void PackedDealPackAsyn(const FixApi& api, const MappingTables& t, MappingCaches& c,

@@ -31,43 +31,51 @@ void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request
     g.api.Fix_SetFBDM(session, branch.c_str());
     g.api.Fix_SetDestFBDM(session, branch.c_str());
     g.api.Fix_SetNode(session, station.c_str());
-    WriteLog(std::string(label) + wtfs + ",branchno=" + branch + ",sStationInfo=" + station);
+    std::string line;
+    line.reserve(64 + wtfs.size() + branch.size() + station.size());
+    line.append(label).append(wtfs).append(",branchno=").append(branch);
+    line.append(",sStationInfo=").append(station);
+    WriteLog(line);
   } catch (const std::exception&) {
     // A request without "branch_no" simply leaves the header unset.
   }
 }
 
-// A value the log must not show: encoded texts, and anything taken from the password.
-bool IsSecretField(const TFieldMapRec& rec) {
-  return std::strcmp(rec.sType, "4") == 0 || std::strcmp(rec.sFieldName, "FID_JYMM") == 0 ||
-         rec.iFieldCode == 598 || std::strstr(rec.sKWField, "password") != nullptr;
-}
-
-std::string FieldValue(Gateway& g, const MappingTables& t, const TFieldMapRec& rec,
-                       TUnpack& request) {
+// The value of one field into value. Raises the rule's failure.
+void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpack& request,
+                std::string& value) {
   TUnpackSection& s = request.Section(0);
-  if (std::strcmp(rec.sKWField, "<KHH>") == 0) {
-    std::string account;
-    try {
-      account = s.FindField("fund_account").AsString();
-    } catch (const std::exception&) {
+  switch (f.source) {
+    case RequestFieldSource::kCustomerNumber: {
+      std::string account;
+      try {
+        account = s.FindField("fund_account").AsString();
+      } catch (const std::exception&) {
+      }
+      if (account.empty()) account = s.FindField("account_content").AsString();
+      value = g.slAccoToKhh.GetItemValue(account);
+      return;
     }
-    if (account.empty()) account = s.FindField("account_content").AsString();
-    return g.slAccoToKhh.GetItemValue(account);
-  }
-  if (std::strcmp(rec.sFieldName, "FID_BROWINDEX") == 0) {
-    if (rec.sKWField[0] == '\0') return "";
-    try {
-      std::string v = s.FindField("position_str").AsString();
-      int32_t n = 0;
-      if (TryStrToInt(v, n) && n > 0 && n < INT32_MAX) return std::to_string(n + 1);
-      return v;
-    } catch (const std::exception&) {
-      return "";
+    case RequestFieldSource::kPagingIndex: {
+      value.clear();
+      if (!f.hasRule) return;
+      try {
+        const TField& p = s.FindField("position_str");
+        const std::string_view v(p.Value, p.Len);
+        int32_t n = 0;
+        if (TryStrToInt(v, n) && n > 0 && n < INT32_MAX)
+          value = std::to_string(n + 1);
+        else
+          value.assign(v.data(), v.size());
+      } catch (const std::exception&) {
+        value.clear();
+      }
+      return;
     }
+    case RequestFieldSource::kRule:
+      value = GetFiledByConfig(t, request, f.rule, f.def, f.dic, f.notNull, f.list);
+      return;
   }
-  return GetFiledByConfig(t, request, rec.sKWField, rec.sDefaultValue, rec.sDic, rec.sNotNull,
-                          rec.sComStr);
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request
   SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=");
 }
 
-void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
+void SetReqField(const FixApi& api, int fieldCode, std::string_view fieldName,
                  const std::string& value, int kind, uint32_t session) {
   switch (kind) {
     case 1: {
@@ -108,46 +116,44 @@ void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
       return;
     }
     default:
-      throw Error("请求不支持的设置类型!字段名[" + fieldName +
+      throw Error("请求不支持的设置类型!字段名[" + std::string(fieldName) +
                   "]设置类型iType:" + std::to_string(kind));
   }
 }
 
 void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
-                  const std::string& counterFuncId, uint32_t session, const TFieldMapList* map,
-                  TUnpack& request, int /*connNo*/, const std::string& logPrefix) {
-  const std::string func = "[" + std::to_string(frontFuncNo) + "]";
-  if (!map || map->empty()) {
+                  const std::string& counterFuncId, uint32_t session, const FieldMap* map,
+                  TUnpack& request, int /*connNo*/, const std::string& logPrefix,
+                  RequestTexts* texts) {
+  if (!map || map->Empty()) {
     const std::string section =
         "RequestFields_" + std::to_string(frontFuncNo) + "_" + counterFuncId;
     WriteLog(logPrefix + FuncTag(frontFuncNo, counterFuncId) + ",映射文件中[" + section +
              "]节不存在或为空");
-    throw Error(func + "不支持该业务或配置错误:" + section + "未配置");
+    throw Error("[" + std::to_string(frontFuncNo) + "]不支持该业务或配置错误:" + section +
+                "未配置");
   }
+  RequestTexts own;
+  RequestTexts& x = texts ? *texts : own;
   // The log line is built in place, its head first: the field part is long.
-  std::string fieldLog = logPrefix + FuncTag(frontFuncNo, counterFuncId) + " :";
-  fieldLog.reserve(fieldLog.size() + 40 * map->size());
-  for (const TFieldMapRec& rec : *map) {
-    std::string value;
-    const bool secret = IsSecretField(rec);
+  std::string& fieldLog = x.line;
+  fieldLog.assign(logPrefix).append(FuncTag(frontFuncNo, counterFuncId)).append(" :");
+  std::string& value = x.value;
+  const TFieldMapList& entries = map->Entries();
+  const std::vector<RequestField>& fields = map->RequestFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const RequestField& f = fields[i];
+    value.clear();
     try {
-      value = FieldValue(g, t, rec, request);
-      const bool number = std::strcmp(rec.sType, "1") == 0 || std::strcmp(rec.sType, "2") == 0;
-      if (number && std::strcmp(rec.sFieldName, "FID_WTH") == 0 && Trim(value).empty()) value = "0";
-      int32_t kind = 3;
-      if (!TryStrToInt(rec.sType, kind)) kind = 3;
-      SetReqField(g.api, rec.iFieldCode, rec.sFieldName, value, kind, session);
-      // Appended piece by piece: this runs for every field of every request.
-      fieldLog += '|';
-      fieldLog += rec.sFieldName;
-      fieldLog += '(';
-      fieldLog += std::to_string(rec.iFieldCode);
-      fieldLog += '_';
-      fieldLog += rec.sType;
-      fieldLog += "):";
-      fieldLog += secret ? "***" : value;
+      FieldValue(g, t, f, request, value);
+      if (f.numberType && f.transactionNo && TrimView(value).empty()) value = "0";
+      SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
+      fieldLog += f.logHead;
+      fieldLog += f.secret ? std::string_view("***") : std::string_view(value);
     } catch (const std::exception& e) {
-      const std::string shown = secret ? "***" : value;
+      const TFieldMapRec& rec = entries[i];
+      const std::string func = "[" + std::to_string(frontFuncNo) + "]";
+      const std::string shown = f.secret ? "***" : value;
       WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName +
                ",sKWField:" + rec.sKWField + ",sDefaultValue:" + rec.sDefaultValue +
                ",sDic:" + rec.sDic + ",sNotNull:" + rec.sNotNull + ",sComStr:" + rec.sComStr +
@@ -177,7 +183,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
   }
   SessionGuard release(g.api, session);
   const std::string tag = FuncTag(frontFuncNo, counterFuncId);
-  const TFieldMapList* map = GetFieldList(t, c, frontFuncNo, counterFuncId, false);
+  const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, false);
   SetReqBefore(g, session, connNo, rc.request);
 
   int32_t counterFunc = 0;
@@ -187,7 +193,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     WriteLog(tag + ",Create " + std::to_string(frontFuncNo) + ":" + counterFuncId + "失败");
 
   try {
-    SetReqFields(g, t, frontFuncNo, counterFuncId, session, map, rc.request, connNo, "");
+    SetReqFields(g, t, frontFuncNo, counterFuncId, session, map, rc.request, connNo, "", &rc.texts);
   } catch (const std::exception& e) {
     result = -61;
     errInfo = e.what();
@@ -210,7 +216,8 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     return false;
   }
   const int rows = g.api.Fix_GetCount(session);
-  WriteLog(tag + ",返回结果数:" + std::to_string(rows));
+  rc.texts.line.assign(tag).append(",返回结果数:").append(std::to_string(rows));
+  WriteLog(rc.texts.line);
   if (rows <= 0) {
     result = -60;
     errInfo = "无查询结果";
@@ -223,7 +230,8 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     errInfo = "柜台的应答字段未配置";
     return false;
   }
-  PackedDealPack(g.api, *list, session, frontFuncNo, counterFuncId, rows, rc.intermediate);
+  PackedDealPack(g.api, *list, session, frontFuncNo, counterFuncId, rows, rc.intermediate,
+                 &rc.texts);
   result = 0;
   return true;
 }

@@ -6,20 +6,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gateway/gateway.h"
+#include "mapping/field_map.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
+#include "sync/request_texts.h"
 
 namespace zelk {
 
-// What a synchronous request works on: the request reader, the front answer pack and the
-// intermediate answer pack.
+// What a synchronous request works on: the request reader, the front answer pack, the
+// intermediate answer pack and the texts it builds.
 struct RequestContext {
   TUnpack& request;
   TPack& answer;
   TPack& intermediate;
+  RequestTexts& texts;
 };
 
 // True only when the counter answered with rows and they were copied; otherwise false with
@@ -32,11 +36,13 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
 void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 
-// Sets every field of map on the request; raises on the first field that fails.
+// Sets every field of map on the request; raises on the first field that fails. texts: the
+// caller's buffers, kept from request to request (none: built afresh).
 void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
-                  const std::string& counterFuncId, uint32_t session, const TFieldMapList* map,
-                  TUnpack& request, int connNo, const std::string& logPrefix);
-void SetReqField(const FixApi& api, int fieldCode, const std::string& fieldName,
+                  const std::string& counterFuncId, uint32_t session, const FieldMap* map,
+                  TUnpack& request, int connNo, const std::string& logPrefix,
+                  RequestTexts* texts = nullptr);
+void SetReqField(const FixApi& api, int fieldCode, std::string_view fieldName,
                  const std::string& value, int kind, uint32_t session);
 
 }  // namespace zelk

@@ -95,8 +95,9 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
   };
 
   try {
-    WriteLog("[UniEntry]FuncNO:" + std::to_string(frontFuncNo));
     w = &*lease.emplace(so);
+    w->texts.line.assign("[UniEntry]FuncNO:").append(std::to_string(frontFuncNo));
+    WriteLog(w->texts.line);
     w->intermediate.Attach(w->workBuffer, w->workCapacity);
     step = "2";
     // Refused before anything is written: the pack would take the null buffer as room.
@@ -116,16 +117,17 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
     } else {
       const std::string counterFuncId = GetFuncID(t, w->request, frontFuncNo);
       step = "4";
-      RequestContext rc{w->request, w->answer, w->intermediate};
+      RequestContext rc{w->request, w->answer, w->intermediate, w->texts};
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
-        const TFieldMapList* map = GetFieldList(t, c, frontFuncNo, counterFuncId, true);
-        if (map && !map->empty()) {
+        const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, true);
+        if (map && !map->Empty()) {
           step = "5";
           result = 0;
           w->intermediateReader.Open(w->intermediate.Buffer(), w->intermediate.Position());
           step = "6";
-          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, *map, frontFuncNo);
+          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, map->Entries(),
+                         frontFuncNo);
         } else {
           const std::string func = std::to_string(frontFuncNo);
           WriteLog("[" + func + "]_" + counterFuncId + ",映射文件中[AnswerFields_" + func + "_" +

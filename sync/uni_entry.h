@@ -13,12 +13,13 @@
 #include "pack/pack.h"
 #include "pack/unpack.h"
 #include "platform/mutex.h"
+#include "sync/request_texts.h"
 
 namespace zelk {
 
-// What one call works on: the packs and readers, and the work buffer the intermediate answer
-// is written into (1 MiB at first). A buffer that grew during a call serves the next call that
-// takes the same object. Belongs to one call at a time.
+// What one call works on: the packs and readers, the work buffer the intermediate answer is
+// written into (1 MiB at first) and the texts a call builds. A buffer that grew during a call
+// serves the next call that takes the same object. Belongs to one call at a time.
 struct SyncWork {
   SyncWork();
   ~SyncWork();
@@ -31,6 +32,7 @@ struct SyncWork {
   TUnpack intermediateReader{false};
   char* workBuffer = nullptr;  // malloc'd
   int32_t workCapacity = 0;
+  RequestTexts texts;
 };
 
 // The synchronous path's work objects, created at start-up with one ready; a call that finds

@@ -1,0 +1,50 @@
+// A field map as requests use it: the entries of a RequestFields_ or AnswerFields_ section
+// with each one's rule compiled when the section is first read, so that a request neither
+// reads a rule text again nor copies one.
+// Thread-safety: immutable once built; read from any thread at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mapping/mapping_tables.h"
+
+namespace zelk {
+
+// Where a request field's value comes from.
+enum class RequestFieldSource {
+  kRule,            // the request rules (GetFiledByConfig)
+  kCustomerNumber,  // "<KHH>": the customer number of the request's account
+  kPagingIndex,     // "FID_BROWINDEX": the request's paging position, one on
+};
+
+// One request field-map entry compiled.
+struct RequestField {
+  RequestFieldSource source = RequestFieldSource::kRule;
+  bool hasRule = false;        // sKWField not empty
+  int kind = 3;                // sType as a whole number; 3 when empty or not one
+  bool numberType = false;     // sType exactly "1" or "2"
+  bool transactionNo = false;  // "FID_WTH": an empty number is sent as "0"
+  bool secret = false;         // its value is logged as "***"
+  std::string logHead;         // "|" + sFieldName + "(" + iFieldCode + "_" + sType + "):"
+  // The rule's texts, each as the entry holds it.
+  std::string rule, def, dic, notNull, list;
+};
+
+class FieldMap {
+ public:
+  // answer: an AnswerFields_ section (its entries are answer columns), else RequestFields_.
+  FieldMap(TFieldMapList entries, bool answer);
+
+  const TFieldMapList& Entries() const { return entries_; }
+  bool Empty() const { return entries_.empty(); }
+  size_t Size() const { return entries_.size(); }
+  // Request side only: one per entry, in entry order.
+  const std::vector<RequestField>& RequestFields() const { return request_; }
+
+ private:
+  TFieldMapList entries_;
+  std::vector<RequestField> request_;
+};
+
+}  // namespace zelk
