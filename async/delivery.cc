@@ -76,9 +76,8 @@ bool DealAnswerForAsyn(AsyncContext& c, char** ansBuf, int32_t* ansSize, TAsynPa
     TUnpack reader(false);
     TPack writer(true);
     step = "2";
-    const TFieldMapList* map =
-        GetFieldList(c.t, c.caches, rec.FrontFuncNo, rec.CounterFuncId, true);
-    if (!map || map->empty()) {
+    const FieldMap* map = GetFieldMap(c.t, c.caches, rec.FrontFuncNo, rec.CounterFuncId, true);
+    if (!map || map->Empty()) {
       // As on the synchronous path: nothing to translate, an empty answer.
       *ansSize = 0;
       return true;

@@ -1,5 +1,6 @@
 #include "mapping/answer_assembly.h"
 
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -77,18 +78,21 @@ bool IsRowFiltered(TUnpack& request, const std::string& rowValue, const std::str
 }
 
 void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
-                    const TFieldMapList& map, int frontFuncNo) {
+                    const FieldMap& map, int frontFuncNo) {
   TUnpackSection& rows = answer.Section(0);
   TPackSection& front = out.Section(0);
-  const int32_t cols = static_cast<int32_t>(map.size());
+  const int32_t cols = static_cast<int32_t>(map.Size());
   front.BeginData(cols, rows.Rows());
-  for (const TFieldMapRec& rec : map) front.AddName(rec.sFieldName);
+  for (const TFieldMapRec& rec : map.Entries()) front.AddName(rec.sFieldName);
 
   const std::string filter = t.lstFilterRec.Value("<" + std::to_string(frontFuncNo) + ">");
-  const std::vector<std::string> filterCols = FilterRecPartsOf(filter).columns;
+  std::vector<std::string> filterCols;
+  if (!filter.empty()) filterCols = FilterRecPartsOf(filter).columns;
 
+  const std::vector<AnswerRule>& rules = map.AnswerRules();
   int32_t emitted = 0;
   std::string rowValue;
+  std::string scratch;
   while (!rows.Eof()) {
     if (!filter.empty()) {
       rowValue.clear();
@@ -109,12 +113,18 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
       }
     }
     ++emitted;
-    for (const TFieldMapRec& rec : map) {
-      front.AddValue(GetAnswerFieldValue(t, frontFuncNo, request, answer, rec));
+    for (const AnswerRule& rule : rules) {
+      const std::string_view v = RunAnswerRule(t, frontFuncNo, rule, request, answer, scratch);
+      front.AddValue(v.data(), v.size());
     }
     rows.Next();
   }
   if (emitted != rows.Rows()) front.RewriteHeader(0, cols, emitted);
+}
+
+void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+                    const TFieldMapList& map, int frontFuncNo) {
+  DealAnswerPack(t, request, answer, out, FieldMap(map, true), frontFuncNo);
 }
 
 }  // namespace zelk

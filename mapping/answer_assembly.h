@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/field_map.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
@@ -18,7 +19,10 @@ std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack
                                 TUnpack& answer, const TFieldMapRec& rec);
 
 // Writes section 0 of out. Raises zelk::Error (rows written so far stay) on a failing
-// filter column or column rule.
+// filter column or column rule. map is an answer field map (FieldMap built with answer true);
+// a list of entries is compiled for the call.
+void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
+                    const FieldMap& map, int frontFuncNo);
 void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, TPack& out,
                     const TFieldMapList& map, int frontFuncNo);
 

@@ -36,14 +36,27 @@ std::vector<std::string> SplitAll(const std::string& s, char sep) {
   }
 }
 
-double NumberOrZero(const std::string& text) { return StrToFloatDef(text, 0); }
+double NumberOrZero(std::string_view text) { return StrToFloatDef(text, 0); }
 
-// An operand of CalcAnswerField: empty 0, "#" a literal, else a column of the row.
-double Operand(TUnpackSection& row, const std::string& text) {
-  if (text.empty()) return 0;
-  if (text[0] == '#') return NumberOrZero(text.substr(1));
-  const TField* f = row.TryFieldByName(text);
-  return f ? NumberOrZero(Trim(f->AsString())) : 0;
+std::string_view View(const TField& f) { return std::string_view(f.Value, f.Len); }
+
+// An operand of CalcAnswerField as written: empty 0, "#" a literal, else a column of the row.
+AnswerRule::CalcOperand CompileOperand(const std::string& text) {
+  AnswerRule::CalcOperand o;
+  if (text.empty()) return o;
+  if (text[0] == '#') {
+    o.value = NumberOrZero(std::string_view(text).substr(1));
+    return o;
+  }
+  o.column = true;
+  o.name = text;
+  return o;
+}
+
+double Operand(TUnpackSection& row, const AnswerRule::CalcOperand& o) {
+  if (!o.column) return o.value;
+  const TField* f = row.TryFieldByName(o.name);
+  return f ? NumberOrZero(TrimView(View(*f))) : 0;
 }
 
 // The platform's own text for a value that does not round into 64 bits.
@@ -60,12 +73,12 @@ std::string AbsWithPrefix(TUnpackSection& row, const std::string& a1, const std:
   return CommaTextValue(a4, k) + FloatToStr(v);
 }
 
-std::string RightStr(TUnpackSection& row, const std::string& a1, const std::string& a2,
-                     const std::string& a3) {
-  const TField* f = row.TryFieldByName(a1);
-  std::string s = f ? Trim(f->AsString()) : a2;
-  const int32_t n = StrToIntDef(a3, 0);
-  if (n > 0 && static_cast<size_t>(n) < s.size()) s.erase(0, s.size() - static_cast<size_t>(n));
+std::string_view RightStr(TUnpackSection& row, const AnswerRule& r) {
+  const TField* f = row.TryFieldByName(r.a1);
+  std::string_view s = f ? TrimView(View(*f)) : std::string_view(r.a2);
+  const int32_t n = r.rightCount;
+  if (n > 0 && static_cast<size_t>(n) < s.size())
+    s.remove_prefix(s.size() - static_cast<size_t>(n));
   return s;
 }
 
@@ -93,8 +106,7 @@ std::string formatField(TUnpackSection& row, const std::string& a1) {
 }
 
 std::string CopyAndReplace(TUnpackSection& row, const std::string& a1, const std::string& a2,
-                           const std::string& a3) {
-  const CopyReplaceArgs args = CopyReplaceArgsOf(a3);
+                           const CopyReplaceArgs& args) {
   const int32_t start = args.start;
   int32_t length = args.length;
   const std::string& from = args.from;
@@ -206,141 +218,222 @@ CopyReplaceArgs CopyReplaceArgsOf(const std::string& a3) {
   return args;
 }
 
-std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const std::string& a1,
-                               const std::string& a2, const std::string& a3, TUnpack& request) {
-  TUnpackSection& row = answer.Section(0);
-  const ConvertForm form = ConvertFormOf(a3);
-  if (form == ConvertForm::kSum) {
-    const std::vector<std::string> names = AnswerColumnNames(a1);
-    double total = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-      const TField* f = row.TryFieldByName(names[i]);
-      total += NumberOrZero(f ? f->AsString() : GetSplitField(a2, static_cast<int>(i), ','));
-    }
-    return FloatToStr(total);
-  }
-  if (form == ConvertForm::kSpace) {
-    const TField* f = row.TryFieldByName(a1);
-    return f && f->Len > 0 ? f->AsString() : a2;
-  }
-  if (form == ConvertForm::kFloat) {
-    const TField* f = row.TryFieldByName(a1);
-    double v = 0;
-    if (f && TryStrToFloat(f->AsString(), v)) return FloatToStr(v);
-    return a2;
-  }
-  if (form == ConvertForm::kPlain) {
-    std::string v = row.FindField(a1).AsString();
-    return v.empty() ? a2 : v;
-  }
+namespace {
 
+// Kinds "1" and "5": the conversion chosen by a3.
+std::string_view Convert(const MappingTables& t, const AnswerRule& r, TUnpack& answer,
+                         TUnpack& request, std::string& scratch) {
+  TUnpackSection& row = answer.Section(0);
+  switch (r.convert) {
+    case ConvertForm::kSum: {
+      double total = 0;
+      for (size_t i = 0; i < r.columns.size(); ++i) {
+        const TField* f = row.TryFieldByName(r.columns[i]);
+        total += NumberOrZero(f ? View(*f) : std::string_view(r.sumDefaults[i]));
+      }
+      scratch = FloatToStr(total);
+      return scratch;
+    }
+    case ConvertForm::kSpace: {
+      const TField* f = row.TryFieldByName(r.a1);
+      return f && f->Len > 0 ? View(*f) : std::string_view(r.a2);
+    }
+    case ConvertForm::kFloat: {
+      const TField* f = row.TryFieldByName(r.a1);
+      double v = 0;
+      if (!f || !TryStrToFloat(View(*f), v)) return r.a2;
+      scratch = FloatToStr(v);
+      return scratch;
+    }
+    case ConvertForm::kPlain: {
+      const TField& f = row.FindField(r.a1);
+      return f.Len > 0 ? View(f) : std::string_view(r.a2);
+    }
+    case ConvertForm::kDictionary:
+    case ConvertForm::kColumnDictionary:
+      break;
+  }
   std::string value;
-  if (form == ConvertForm::kDictionary) {
-    const std::vector<std::string> names = AnswerColumnNames(a1);
-    for (size_t i = 0; i < names.size(); ++i) {
-      const TField* f = row.TryFieldByName(names[i]);
+  if (r.convert == ConvertForm::kDictionary) {
+    for (size_t i = 0; i < r.columns.size(); ++i) {
+      const TField* f = row.TryFieldByName(r.columns[i]);
       if (!f) {
         value.clear();
         break;
       }
       if (i > 0) value += ',';
-      value += Trim(f->AsString());
+      value += TrimView(View(*f));
     }
-    if (value.empty()) value = a2;
+    if (value.empty()) value = r.a2;
   } else {
-    const std::vector<std::string> columns = ColumnDictionaryColumns(a3);
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < r.columns.size(); ++i) {
       if (i > 0) value += ',';
-      value += row.FieldByName(columns[i]).AsString();
+      value += View(row.FieldByName(r.columns[i]));
     }
   }
-  return DictConvert2KW(t, answer, a3, value, &request);
+  scratch = DictConvert2KW(t, answer, r.a3, value, &request);
+  return scratch;
 }
 
-std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::string& a2) {
-  CalcParts parts;
-  if (!CalcPartsOf(a1, parts)) return a2;
-  const std::string& op = parts.op;
-
+std::string_view Calc(const AnswerRule& r, TUnpack& answer, std::string& scratch) {
+  if (!r.hasCalc) return r.a2;
   TUnpackSection& row = answer.Section(0);
-  const double left = Operand(row, parts.left);
-  const double right = Operand(row, parts.right);
+  const double left = Operand(row, r.left);
+  const double right = Operand(row, r.right);
   double result = 0;
-  if (op == "+") {
+  if (r.calcOp == '+') {
     result = left + right;
-  } else if (op == "-") {
+  } else if (r.calcOp == '-') {
     result = left - right;
-  } else if (op == "*") {
+  } else if (r.calcOp == '*') {
     result = left * right;
   } else {
-    if (left == 0 || right == 0) return a2;
-    if (op == "/") {
+    if (left == 0 || right == 0) return r.a2;
+    if (r.calcOp == '/') {
       result = left / right;
     } else {
       const int64_t l = RoundForDiv(left);
-      const int64_t r = RoundForDiv(right);
+      const int64_t d = RoundForDiv(right);
       // An operand that rounds to 0 would divide by zero: treated like a zero operand.
-      if (r == 0) return a2;
+      if (d == 0) return r.a2;
       // The one quotient that does not fit: min / -1.
-      result = r == -1 ? -static_cast<double>(l) : static_cast<double>(l / r);
+      result = d == -1 ? -static_cast<double>(l) : static_cast<double>(l / d);
     }
   }
-  return FloatToStr(result);
+  scratch = FloatToStr(result);
+  return scratch;
+}
+
+}  // namespace
+
+AnswerRule CompileAnswerRule(AnswerRuleKind kind, const std::string& col, const std::string& a1,
+                             const std::string& a2, const std::string& a3, const std::string& a4) {
+  AnswerRule r;
+  r.kind = kind;
+  r.col = col;
+  r.a1 = a1;
+  r.a2 = a2;
+  r.a3 = a3;
+  r.a4 = a4;
+  switch (kind) {
+    case AnswerRuleKind::kConvert:
+    case AnswerRuleKind::kUnlessConverted:
+      r.convert = ConvertFormOf(a3);
+      if (r.convert == ConvertForm::kSum || r.convert == ConvertForm::kDictionary)
+        r.columns = AnswerColumnNames(a1);
+      if (r.convert == ConvertForm::kColumnDictionary) r.columns = ColumnDictionaryColumns(a3);
+      if (r.convert == ConvertForm::kSum)
+        for (size_t i = 0; i < r.columns.size(); ++i)
+          r.sumDefaults.push_back(GetSplitField(a2, static_cast<int>(i), ','));
+      break;
+    case AnswerRuleKind::kCalc: {
+      CalcParts parts;
+      r.hasCalc = CalcPartsOf(a1, parts);
+      if (r.hasCalc) {
+        r.calcOp = parts.op == "<DIV>" ? 'D' : parts.op[0];
+        r.left = CompileOperand(parts.left);
+        r.right = CompileOperand(parts.right);
+      }
+      break;
+    }
+    case AnswerRuleKind::kRightStr:
+      r.rightCount = StrToIntDef(a3, 0);
+      break;
+    case AnswerRuleKind::kCopyAndReplace:
+      r.copy = CopyReplaceArgsOf(a3);
+      break;
+    case AnswerRuleKind::kAritex:
+      r.arithmetic = CompileArithmetic(a1);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+AnswerRule CompileAnswerRule(const TFieldMapRec& rec) {
+  return CompileAnswerRule(
+      AnswerRuleKindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField))),
+      FieldText(rec.sFieldName), FieldText(rec.sDefaultValue), FieldText(rec.sDic),
+      FieldText(rec.sNotNull), FieldText(rec.sComStr));
+}
+
+std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const AnswerRule& r,
+                               TUnpack& request, TUnpack& answer, std::string& scratch) {
+  TUnpackSection& row = answer.Section(0);
+  switch (r.kind) {
+    case AnswerRuleKind::kConvert:
+      return Convert(t, r, answer, request, scratch);
+    case AnswerRuleKind::kRequestField: {
+      const TField* f = request.Section(0).TryFieldByName(r.a1);
+      return f ? View(*f) : std::string_view(r.a2);
+    }
+    case AnswerRuleKind::kCalc:
+      return Calc(r, answer, scratch);
+    case AnswerRuleKind::kSameName: {
+      const TField* f = row.TryFieldByName(r.col);
+      return f && f->Len > 0 ? View(*f) : std::string_view(r.a2);
+    }
+    case AnswerRuleKind::kUnlessConverted: {
+      if (!Convert(t, r, answer, request, scratch).empty()) return std::string_view();
+      const TField* f = row.TryFieldByName(r.a1);
+      return f ? View(*f) : std::string_view(r.a2);
+    }
+    case AnswerRuleKind::kTrim:
+      return TrimView(View(row.FieldByName(r.a1)));
+    case AnswerRuleKind::kAbs:
+      scratch = AbsWithPrefix(row, r.a1, r.a3, r.a4);
+      return scratch;
+    case AnswerRuleKind::kRightStr:
+      return RightStr(row, r);
+    case AnswerRuleKind::kFormat:
+      scratch = formatField(row, r.a1);
+      return scratch;
+    case AnswerRuleKind::kSpex:
+      scratch = SelectBySPEXRule(t, frontFuncNo, answer, r.col);
+      return scratch;
+    case AnswerRuleKind::kSp:
+      scratch = SelectBySPRule(t, frontFuncNo, answer, r.col);
+      return scratch;
+    case AnswerRuleKind::kAritex:
+      RunArithmetic(r.arithmetic, answer, scratch);
+      return scratch;
+    case AnswerRuleKind::kCopyAndReplace:
+      scratch = CopyAndReplace(row, r.a1, r.a2, r.copy);
+      return scratch;
+    case AnswerRuleKind::kPosition:
+      scratch = NextPosition(request.Section(0), row, r.a1);
+      return scratch;
+    case AnswerRuleKind::kDic:
+      scratch = SelectByDicTable(answer, r.a1, r.a2, r.a3);
+      return scratch;
+    case AnswerRuleKind::kSelectEx:
+      scratch = GetFieldBySELECTAnswer(answer, r.a1, r.a2, r.a3);
+      return scratch;
+    case AnswerRuleKind::kConstant:
+      break;
+  }
+  return r.a2;
+}
+
+std::string ConvertAnswerField(const MappingTables& t, TUnpack& answer, const std::string& a1,
+                               const std::string& a2, const std::string& a3, TUnpack& request) {
+  std::string scratch;
+  const AnswerRule r = CompileAnswerRule(AnswerRuleKind::kConvert, "", a1, a2, a3, "");
+  return std::string(Convert(t, r, answer, request, scratch));
+}
+
+std::string CalcAnswerField(TUnpack& answer, const std::string& a1, const std::string& a2) {
+  std::string scratch;
+  const AnswerRule r = CompileAnswerRule(AnswerRuleKind::kCalc, "", a1, a2, "", "");
+  return std::string(Calc(r, answer, scratch));
 }
 
 std::string GetAnswerFieldValue(const MappingTables& t, int frontFuncNo, TUnpack& request,
                                 TUnpack& answer, const TFieldMapRec& rec) {
-  const AnswerRuleKind kind =
-      AnswerRuleKindOf(std::string_view(rec.sKWField, strnlen(rec.sKWField, sizeof rec.sKWField)));
-  const std::string a1 = FieldText(rec.sDefaultValue);
-  const std::string a2 = FieldText(rec.sDic);
-  TUnpackSection& row = answer.Section(0);
-
-  switch (kind) {
-    case AnswerRuleKind::kConvert:
-      return ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request);
-    case AnswerRuleKind::kRequestField: {
-      const TField* f = request.Section(0).TryFieldByName(a1);
-      return f ? f->AsString() : a2;
-    }
-    case AnswerRuleKind::kCalc:
-      return CalcAnswerField(answer, a1, a2);
-    case AnswerRuleKind::kSameName: {
-      const TField* f = row.TryFieldByName(FieldText(rec.sFieldName));
-      return f && f->Len > 0 ? f->AsString() : a2;
-    }
-    case AnswerRuleKind::kUnlessConverted: {
-      if (!ConvertAnswerField(t, answer, a1, a2, FieldText(rec.sNotNull), request).empty())
-        return "";
-      const TField* f = row.TryFieldByName(a1);
-      return f ? f->AsString() : a2;
-    }
-    case AnswerRuleKind::kTrim:
-      return Trim(row.FieldByName(a1).AsString());
-    case AnswerRuleKind::kAbs:
-      return AbsWithPrefix(row, a1, FieldText(rec.sNotNull), FieldText(rec.sComStr));
-    case AnswerRuleKind::kRightStr:
-      return RightStr(row, a1, a2, FieldText(rec.sNotNull));
-    case AnswerRuleKind::kFormat:
-      return formatField(row, a1);
-    case AnswerRuleKind::kSpex:
-      return SelectBySPEXRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
-    case AnswerRuleKind::kSp:
-      return SelectBySPRule(t, frontFuncNo, answer, FieldText(rec.sFieldName));
-    case AnswerRuleKind::kAritex:
-      return EvalArithmetic(a1, answer);
-    case AnswerRuleKind::kCopyAndReplace:
-      return CopyAndReplace(row, a1, a2, FieldText(rec.sNotNull));
-    case AnswerRuleKind::kPosition:
-      return NextPosition(request.Section(0), row, a1);
-    case AnswerRuleKind::kDic:
-      return SelectByDicTable(answer, a1, a2, FieldText(rec.sNotNull));
-    case AnswerRuleKind::kSelectEx:
-      return GetFieldBySELECTAnswer(answer, a1, a2, FieldText(rec.sNotNull));
-    case AnswerRuleKind::kConstant:
-      break;
-  }
-  return a2;
+  std::string scratch;
+  return std::string(
+      RunAnswerRule(t, frontFuncNo, CompileAnswerRule(rec), request, answer, scratch));
 }
 
 }  // namespace zelk

@@ -1,7 +1,8 @@
 // The answer field rules behind GetAnswerFieldValue (answer_assembly.h): the value
-// conversions of kinds "1" and "5" and the two-operand calculation of kind "3".
-// Thread-safety: stateless; ConvertAnswerField takes the lock of lstDict2KW while it
-// translates through a dictionary.
+// conversions of kinds "1" and "5", the two-operand calculation of kind "3" and the tags, each
+// rule compiled once (AnswerRule) and run per row; the field maps keep theirs compiled.
+// Thread-safety: stateless; a compiled rule is immutable; ConvertAnswerField takes the lock of
+// lstDict2KW while it translates through a dictionary.
 //
 //   // a3 "<FLOAT>": "0012.500" -> "12.5"; a3 "<SUM>": the columns of a1 added up
 //   std::string v = ConvertAnswerField(t, answer, "price", "0", "<FLOAT>", request);
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "mapping/mapping_tables.h"
+#include "mapping/request_rules.h"
 #include "pack/unpack.h"
 
 namespace zelk {
@@ -87,5 +89,36 @@ struct CopyReplaceArgs {
   std::string to;
 };
 CopyReplaceArgs CopyReplaceArgsOf(const std::string& a3);
+
+// An answer rule compiled: the entry's kind and the parsed arguments that kind reads.
+struct AnswerRule {
+  // An operand of kind "3": empty (0), a "#" literal or a column of the row.
+  struct CalcOperand {
+    bool column = false;
+    std::string name;  // the column
+    double value = 0;  // the literal's value, 0 when it is no number
+  };
+
+  AnswerRuleKind kind = AnswerRuleKind::kConstant;
+  std::string col, a1, a2, a3, a4;            // as the entry holds them
+  ConvertForm convert = ConvertForm::kPlain;  // kinds "1" and "5"
+  // <SUM> and one dictionary: the columns of a1; a column list: the items of a3.
+  std::vector<std::string> columns;
+  std::vector<std::string> sumDefaults;  // <SUM>: item i of a2 at "," for column i
+  bool hasCalc = false;                  // kind "3": a1 holds an operator ...
+  char calcOp = 0;                       // ... '+', '-', '*', '/' or 'D' for "<DIV>"
+  CalcOperand left, right;
+  int32_t rightCount = 0;        // <RIGHTSTR>: a3 as a whole number, 0 when not one
+  CopyReplaceArgs copy;          // <COPYANDSTRREPLACE>
+  ArithmeticProgram arithmetic;  // <ARITEX>
+};
+AnswerRule CompileAnswerRule(AnswerRuleKind kind, const std::string& col, const std::string& a1,
+                             const std::string& a2, const std::string& a3, const std::string& a4);
+AnswerRule CompileAnswerRule(const TFieldMapRec& rec);
+// The column's text for the answer's current row: a view of the row, of the request, of the
+// rule or of scratch, valid until either changes. Raises zelk::Error only where a column
+// fails the whole answer.
+std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const AnswerRule& r,
+                               TUnpack& request, TUnpack& answer, std::string& scratch);
 
 }  // namespace zelk

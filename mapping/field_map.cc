@@ -31,18 +31,21 @@ RequestField CompileRequestField(const TFieldMapRec& rec) {
   f.secret = IsSecretField(rec);
   f.logHead =
       "|" + FieldText(rec.sFieldName) + "(" + std::to_string(rec.iFieldCode) + "_" + type + "):";
-  f.rule = FieldText(rec.sKWField);
-  f.def = FieldText(rec.sDefaultValue);
-  f.dic = FieldText(rec.sDic);
-  f.notNull = FieldText(rec.sNotNull);
-  f.list = FieldText(rec.sComStr);
+  if (f.source == RequestFieldSource::kRule)
+    f.rule =
+        CompileRequestRule(FieldText(rec.sKWField), FieldText(rec.sDefaultValue),
+                           FieldText(rec.sDic), FieldText(rec.sNotNull), FieldText(rec.sComStr));
   return f;
 }
 
 }  // namespace
 
 FieldMap::FieldMap(TFieldMapList entries, bool answer) : entries_(std::move(entries)) {
-  if (answer) return;
+  if (answer) {
+    answer_.reserve(entries_.size());
+    for (const TFieldMapRec& rec : entries_) answer_.push_back(CompileAnswerRule(rec));
+    return;
+  }
   request_.reserve(entries_.size());
   for (const TFieldMapRec& rec : entries_) request_.push_back(CompileRequestField(rec));
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "mapping/answer_rules.h"
 #include "mapping/mapping_tables.h"
+#include "mapping/request_rules.h"
 
 namespace zelk {
 
@@ -27,8 +29,7 @@ struct RequestField {
   bool transactionNo = false;  // "FID_WTH": an empty number is sent as "0"
   bool secret = false;         // its value is logged as "***"
   std::string logHead;         // "|" + sFieldName + "(" + iFieldCode + "_" + sType + "):"
-  // The rule's texts, each as the entry holds it.
-  std::string rule, def, dic, notNull, list;
+  RequestRule rule;            // source kRule: the entry's rule, compiled
 };
 
 class FieldMap {
@@ -41,10 +42,13 @@ class FieldMap {
   size_t Size() const { return entries_.size(); }
   // Request side only: one per entry, in entry order.
   const std::vector<RequestField>& RequestFields() const { return request_; }
+  // Answer side only: one per entry (one per answer column), in entry order.
+  const std::vector<AnswerRule>& AnswerRules() const { return answer_; }
 
  private:
   TFieldMapList entries_;
   std::vector<RequestField> request_;
+  std::vector<AnswerRule> answer_;
 };
 
 }  // namespace zelk

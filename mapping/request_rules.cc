@@ -20,22 +20,26 @@ namespace {
 
 constexpr size_t kTagLen = 8;  // <VALUES>, <SELECT>, <ISNULL>, <KPDECP>, <GETCOL>
 
-// Required lookup in the request's first section; false where the rule falls back.
-bool Required(TUnpack& request, const std::string& name, std::string& value) {
+// Required lookup in the request's first section; false where the rule falls back. The value
+// is a view into the request.
+bool Required(TUnpack& request, const std::string& name, std::string_view& value) {
   const TField* f = request.Section(0).TryFieldByName(name);
   if (!f) return false;
-  value = f->AsString();
+  value = std::string_view(f->Value, f->Len);
   return true;
 }
 
 // Optional lookup: an absent field, or any failure, reads as empty.
-std::string Optional(TUnpack& pack, const std::string& name) {
+std::string_view Optional(TUnpack& pack, const std::string& name) {
   try {
-    return pack.Section(0).FindField(name).AsString();
+    const TField& f = pack.Section(0).FindField(name);
+    return std::string_view(f.Value, f.Len);
   } catch (const std::exception&) {
-    return std::string();
+    return std::string_view();
   }
 }
+
+void Assign(std::string& out, std::string_view v) { out.assign(v.data(), v.size()); }
 
 int PieceCount(const std::string& s, char sep) {
   int n = 1;
@@ -44,90 +48,78 @@ int PieceCount(const std::string& s, char sep) {
   return n;
 }
 
-std::string IntToDate(TUnpack& request, const std::string& field, const std::string& def) {
-  std::string v;
-  if (!Required(request, field, v)) return def;
-  return IntToDateStr(StrToIntDef(v, 0));  // untrimmed: a trailing blank is not a number
+void IntToDate(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view v;
+  if (!Required(request, r.field, v)) return Assign(out, r.def);
+  out = IntToDateStr(StrToIntDef(v, 0));  // untrimmed: a trailing blank is not a number
 }
 
-std::string ValuesRule(TUnpack& request, const std::string& rule, const std::string& def,
-                       const std::string& field, const std::string& substitute) {
-  std::string v;
-  if (!Required(request, field, v)) return def;
-  const std::string list = RuleTagArgument(rule);
-  const int n = PieceCount(list, ',');
-  for (int i = 0; i < n; ++i)
-    if (GetSplitField(list, i, ',') == v) return substitute;
-  return v;
+void ValuesRule(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view v;
+  if (!Required(request, r.field, v)) return Assign(out, r.def);
+  for (const std::string& item : r.values)
+    if (item == v) return Assign(out, r.notNull);
+  Assign(out, v);
 }
 
-std::string SelectRule(TUnpack& request, const std::string& rule, const std::string& def,
-                       const std::string& selector) {
-  std::string v;
-  if (Required(request, selector, v)) v = Trim(v);
-  if (v.empty()) return def;
-  for (const SelectPair& pair : SelectPairsOf(rule)) {
+void SelectRule(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view v;
+  if (Required(request, r.field, v)) v = TrimView(v);
+  if (v.empty()) return Assign(out, r.def);
+  for (const SelectPair& pair : r.pairs) {
     if (pair.value != v) continue;
-    std::string value;
-    return Required(request, pair.field, value) ? value : def;
+    std::string_view value;
+    return Assign(out, Required(request, pair.field, value) ? value : r.def);
   }
   // No pair names this value: def, rather than whatever the previous field left behind.
-  return def;
+  Assign(out, r.def);
 }
 
-std::string IsNullRule(TUnpack& request, const std::string& rule, const std::string& def,
-                       const std::string& first) {
-  std::string v;
-  if (Required(request, first, v)) v = Trim(v);
-  if (!v.empty()) return v;
-  return Required(request, RuleTagArgument(rule), v) ? Trim(v) : def;
+void IsNullRule(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view v;
+  if (Required(request, r.field, v)) v = TrimView(v);
+  if (!v.empty()) return Assign(out, v);
+  Assign(out, Required(request, r.second, v) ? TrimView(v) : std::string_view(r.def));
 }
 
-std::string GetFieldByKeepDecimal(TUnpack& request, const std::string& rule, const std::string& def,
-                                  const std::string& decimals) {
-  std::string s;
-  if (!Required(request, RuleTagArgument(rule), s)) return def;
-  s = Trim(s);
+void GetFieldByKeepDecimal(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view s;
+  if (!Required(request, r.field, s)) return Assign(out, r.def);
+  s = TrimView(s);
   const size_t point = s.find('.');
-  if (point == std::string::npos) return s;
-  int32_t n = 0;
-  if (!TryStrToInt(decimals, n)) {
-    WriteLog("GetFieldByKeepDecimal, 配置错误，小数点位数错误:" + decimals);
-    return s;
+  if (point == std::string_view::npos) return Assign(out, s);
+  if (!r.decimalsValid) {
+    WriteLog("GetFieldByKeepDecimal, 配置错误，小数点位数错误:" + r.dic);
+    return Assign(out, s);
   }
-  if (n == 0) return s.substr(0, point);
+  const int32_t n = r.decimals;
+  if (n == 0) return Assign(out, s.substr(0, point));
   const int64_t keep = static_cast<int64_t>(point) + 1 + n;  // the point and n decimals
-  if (keep <= 0) return std::string();
-  return s.substr(0, static_cast<size_t>(keep));
+  if (keep <= 0) return out.clear();
+  Assign(out, s.substr(0, static_cast<size_t>(keep)));
 }
 
-std::string GetColRule(TUnpack& request, const std::string& rule, const std::string& def,
-                       const std::string& dic) {
-  std::string s;
-  if (!Required(request, RuleTagArgument(rule), s)) return def;
-  s = Trim(s);
-  const GetColArgs args = GetColArgsOf(dic);
-  if (args.index == -1) {
-    WriteLog("<GETCOL>配置错误，列数错误：" + dic);
-    return def;
+void GetColRule(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view s;
+  if (!Required(request, r.field, s)) return Assign(out, r.def);
+  if (r.getCol.index == -1) {
+    WriteLog("<GETCOL>配置错误，列数错误：" + r.dic);
+    return Assign(out, r.def);
   }
-  return GetSplitField(s, args.index, args.separator);
+  out = GetSplitField(std::string(TrimView(s)), r.getCol.index, r.getCol.separator);
 }
 
-std::string ConditionalRule(TUnpack& request, const std::string& rule, const std::string& def,
-                            const std::string& list) {
-  const std::string a = GetSplitField(rule, 1, ',');
-  const std::string b = GetSplitField(rule, 2, ',');
-  const std::string d0 = GetSplitField(def, 0, ',');
-  const std::string d1 = GetSplitField(def, 1, ',');
-  std::string x;
-  if (Required(request, a, x))
-    x = Trim(x);
+void ConditionalRule(TUnpack& request, const RequestRule& r, std::string& out) {
+  std::string_view x;
+  if (Required(request, r.field, x))
+    x = TrimView(x);
   else
-    x = d0;
-  if (("," + list + ",").find("," + x + ",") != std::string::npos) return d1;
-  std::string v;
-  return Required(request, b, v) ? Trim(v) : d1;
+    x = r.d0;
+  std::string item = ",";
+  item.append(x.data(), x.size()).append(",");
+  if (r.listItems.find(item) != std::string::npos) return Assign(out, r.d1);
+  std::string_view v;
+  Assign(out, Required(request, r.second, v) ? TrimView(v) : std::string_view(r.d1));
 }
 
 // Piece i of text split at ',' and trimmed, walked one piece per call: GetSplitFieldTrim
@@ -151,33 +143,25 @@ class TrimmedPieces {
   size_t pos_ = 0;
 };
 
-std::string ListRule(const MappingTables& t, TUnpack& request, const std::string& rule,
-                     const std::string& def, const std::string& dic, const std::string& notNull) {
-  // Runs for most fields of every request: one pass over the names and the defaults.
-  TrimmedPieces names(rule), defaults(def);
-  std::string result;
-  std::string name;
-  for (;;) {
-    const std::string_view n = names.Next();
-    if (n.empty()) break;
-    const std::string_view d = defaults.Next();
-    name.assign(n.data(), n.size());
-    const std::string v = Trim(Optional(request, name));
+void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, std::string& out) {
+  // Runs for most fields of every request: views of the values, one append each.
+  out.clear();
+  for (size_t i = 0; i < r.names.size(); ++i) {
+    const std::string_view v = TrimView(Optional(request, r.names[i]));
     if (v.empty())
-      result.append(d.data(), d.size());
+      out += r.defaults[i];
     else
-      result += v;
-    result += ',';
+      out.append(v.data(), v.size());
+    out += ',';
   }
-  if (!result.empty()) result.pop_back();
-  if (!Trim(dic).empty()) {
-    const std::string converted = DictConvert2Gt(t, request, dic, result);
+  if (!out.empty()) out.pop_back();
+  if (r.translate) {
+    std::string converted = DictConvert2Gt(t, request, r.dic, out);
     if (converted == "error")
-      throw Error("字段[" + rule + ",]数据字典名[" + dic + "]内容[" + result + "]不支持进行转换");
-    result = converted;
+      throw Error("字段[" + r.rule + ",]数据字典名[" + r.dic + "]内容[" + out + "]不支持进行转换");
+    out.swap(converted);
   }
-  if (notNull == "1" && result.empty()) throw Error("字段(" + rule + ",)转换失败！");
-  return result;
+  if (r.required && out.empty()) throw Error("字段(" + r.rule + ",)转换失败！");
 }
 
 // acc op x, or the failure's own text in error.
@@ -227,24 +211,26 @@ bool Apply(char op, double x, double& acc, std::string& error) {
   return true;
 }
 
-void ApplyOperand(const std::string& operand, char pending, TUnpack& pack, double& acc) {
-  std::string text;
+void ApplyOperand(const ArithmeticProgram::Operand& operand, TUnpack& pack, double& acc) {
+  std::string_view text;
   std::string error;
-  if (operand.empty()) {
+  double x = 0;
+  if (operand.text.empty()) {
     error = "Empty operand";
+  } else if (operand.literal) {
+    text = operand.literalText;
+    x = operand.literalValue;
   } else {
     try {
-      text = operand[0] == '#' ? operand.substr(1) : pack.Section(0).FindField(operand).AsString();
+      const TField& f = pack.Section(0).FindField(operand.text);
+      text = std::string_view(f.Value, f.Len);
+      if (!TryStrToFloat(text, x) || !std::isfinite(x)) x = 0;
     } catch (const std::exception& e) {
       error = e.what();
     }
   }
-  if (error.empty()) {
-    double x = 0;
-    if (!TryStrToFloat(text, x) || !std::isfinite(x)) x = 0;
-    if (Apply(pending, x, acc, error)) return;
-  }
-  throw Error("sFieldValue:" + text + ":sField:" + operand + "," + error);
+  if (error.empty() && Apply(operand.op, x, acc, error)) return;
+  throw Error("sFieldValue:" + std::string(text) + ":sField:" + operand.text + "," + error);
 }
 
 bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
@@ -302,12 +288,40 @@ std::vector<ArithmeticOperand> ArithmeticOperands(const std::string& expression)
   return operands;
 }
 
-std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
+ArithmeticProgram CompileArithmetic(const std::string& expression) {
+  ArithmeticProgram p;
+  p.expression = expression;
+  try {
+    WalkArithmetic(expression, [&](const std::string& operand, char pending) {
+      ArithmeticProgram::Operand o;
+      o.op = pending;
+      o.text = operand;
+      o.literal = !operand.empty() && operand[0] == '#';
+      if (o.literal) {
+        o.literalText = operand.substr(1);
+        if (!TryStrToFloat(o.literalText, o.literalValue) || !std::isfinite(o.literalValue))
+          o.literalValue = 0;
+      }
+      p.operands.push_back(std::move(o));
+    });
+  } catch (const Error&) {
+    // The operands before the operator out of order are still applied first, in turn.
+    p.orderError = true;
+  }
+  return p;
+}
+
+void RunArithmetic(const ArithmeticProgram& program, TUnpack& pack, std::string& out) {
   double acc = 0.0;
-  WalkArithmetic(expression, [&](const std::string& operand, char pending) {
-    ApplyOperand(operand, pending, pack, acc);
-  });
-  return FloatToStr(acc);
+  for (const ArithmeticProgram::Operand& o : program.operands) ApplyOperand(o, pack, acc);
+  if (program.orderError) throw Error("前置机配置错误:" + program.expression);
+  out = FloatToStr(acc);
+}
+
+std::string EvalArithmetic(const std::string& expression, TUnpack& pack) {
+  std::string out;
+  RunArithmetic(CompileArithmetic(expression), pack, out);
+  return out;
 }
 
 RequestRuleForm RequestRuleFormOf(const std::string& rule) {
@@ -331,36 +345,111 @@ RequestRuleForm RequestRuleFormOf(const std::string& rule) {
   return RequestRuleForm::kList;
 }
 
+RequestRule CompileRequestRule(const std::string& rule, const std::string& def,
+                               const std::string& dic, const std::string& notNull,
+                               const std::string& list) {
+  RequestRule r;
+  r.form = RequestRuleFormOf(rule);
+  r.rule = rule;
+  r.def = def;
+  r.dic = dic;
+  r.notNull = notNull;
+  r.list = list;
+  switch (r.form) {
+    case RequestRuleForm::kDefault:
+    case RequestRuleForm::kDateTime:
+    case RequestRuleForm::kWtfs:
+      break;
+    case RequestRuleForm::kIntToDate:
+      r.field = dic;
+      break;
+    case RequestRuleForm::kValues: {
+      r.field = dic;
+      const std::string items = RuleTagArgument(rule);
+      const int n = PieceCount(items, ',');
+      for (int i = 0; i < n; ++i) r.values.push_back(GetSplitField(items, i, ','));
+      break;
+    }
+    case RequestRuleForm::kSelect:
+      r.field = dic;
+      r.pairs = SelectPairsOf(rule);
+      break;
+    case RequestRuleForm::kIsNull:
+      r.field = dic;
+      r.second = RuleTagArgument(rule);
+      break;
+    case RequestRuleForm::kKeepDecimal:
+      r.field = RuleTagArgument(rule);
+      r.decimalsValid = TryStrToInt(dic, r.decimals);
+      break;
+    case RequestRuleForm::kGetCol:
+      r.field = RuleTagArgument(rule);
+      r.getCol = GetColArgsOf(dic);
+      break;
+    case RequestRuleForm::kArithmetic:
+      r.arithmetic = CompileArithmetic(dic);
+      break;
+    case RequestRuleForm::kConditional:
+      // Items of the rule and of def untrimmed; the values read are trimmed.
+      r.field = GetSplitField(rule, 1, ',');
+      r.second = GetSplitField(rule, 2, ',');
+      r.d0 = GetSplitField(def, 0, ',');
+      r.d1 = GetSplitField(def, 1, ',');
+      r.listItems = "," + list + ",";
+      break;
+    case RequestRuleForm::kList: {
+      TrimmedPieces names(rule), defaults(def);
+      for (;;) {
+        const std::string_view n = names.Next();
+        if (n.empty()) break;
+        r.names.emplace_back(n);
+        r.defaults.emplace_back(defaults.Next());
+      }
+      r.translate = !Trim(dic).empty();
+      r.required = notNull == "1";
+      break;
+    }
+  }
+  return r;
+}
+
+void RunRequestRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
+                    std::string& out) {
+  switch (r.form) {
+    case RequestRuleForm::kDefault:
+      return Assign(out, r.def);
+    case RequestRuleForm::kDateTime:
+      out = FormatDateTime(r.def, Now());
+      return;
+    case RequestRuleForm::kIntToDate:
+      return IntToDate(request, r, out);
+    case RequestRuleForm::kValues:
+      return ValuesRule(request, r, out);
+    case RequestRuleForm::kWtfs:
+      return out.clear();
+    case RequestRuleForm::kSelect:
+      return SelectRule(request, r, out);
+    case RequestRuleForm::kIsNull:
+      return IsNullRule(request, r, out);
+    case RequestRuleForm::kKeepDecimal:
+      return GetFieldByKeepDecimal(request, r, out);
+    case RequestRuleForm::kGetCol:
+      return GetColRule(request, r, out);
+    case RequestRuleForm::kArithmetic:
+      return RunArithmetic(r.arithmetic, request, out);
+    case RequestRuleForm::kConditional:
+      return ConditionalRule(request, r, out);
+    case RequestRuleForm::kList:
+      return ListRule(t, request, r, out);
+  }
+}
+
 std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std::string& rule,
                              const std::string& def, const std::string& dic,
                              const std::string& notNull, const std::string& list) {
-  switch (RequestRuleFormOf(rule)) {
-    case RequestRuleForm::kDefault:
-      return def;
-    case RequestRuleForm::kDateTime:
-      return FormatDateTime(def, Now());
-    case RequestRuleForm::kIntToDate:
-      return IntToDate(request, dic, def);
-    case RequestRuleForm::kValues:
-      return ValuesRule(request, rule, def, dic, notNull);
-    case RequestRuleForm::kWtfs:
-      return std::string();
-    case RequestRuleForm::kSelect:
-      return SelectRule(request, rule, def, dic);
-    case RequestRuleForm::kIsNull:
-      return IsNullRule(request, rule, def, dic);
-    case RequestRuleForm::kKeepDecimal:
-      return GetFieldByKeepDecimal(request, rule, def, dic);
-    case RequestRuleForm::kGetCol:
-      return GetColRule(request, rule, def, dic);
-    case RequestRuleForm::kArithmetic:
-      return EvalArithmetic(dic, request);
-    case RequestRuleForm::kConditional:
-      return ConditionalRule(request, rule, def, list);
-    case RequestRuleForm::kList:
-      break;
-  }
-  return ListRule(t, request, rule, def, dic, notNull);
+  std::string out;
+  RunRequestRule(t, CompileRequestRule(rule, def, dic, notNull, list), request, out);
+  return out;
 }
 
 }  // namespace zelk

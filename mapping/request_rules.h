@@ -1,6 +1,9 @@
 // The request rule language: one counter request field's text value computed from the
 // front request, and the left-to-right expression evaluator shared with the answer side.
-// Thread-safety: stateless; each caller brings its own request reader.
+// A rule is compiled once (its form and the arguments that form reads) and run per request;
+// the field maps keep their rules compiled (mapping/field_map.h).
+// Thread-safety: stateless; a compiled rule is immutable; each caller brings its own request
+// reader.
 #pragma once
 
 #include <string>
@@ -64,5 +67,52 @@ struct ArithmeticOperand {
   std::string text;
 };
 std::vector<ArithmeticOperand> ArithmeticOperands(const std::string& expression);
+
+// An expression compiled: the operands EvalArithmetic applies, in order, up to the one after
+// which an operator comes out of order (orderError: then it fails with "前置机配置错误:").
+struct ArithmeticProgram {
+  struct Operand {
+    char op = 0;
+    std::string text;         // as written
+    bool literal = false;     // "#" + number text
+    std::string literalText;  // the text after "#"
+    double literalValue = 0;  // its value; 0 when it is no finite number
+  };
+  std::string expression;
+  std::vector<Operand> operands;
+  bool orderError = false;
+};
+ArithmeticProgram CompileArithmetic(const std::string& expression);
+// The number text of the value into out. Raises zelk::Error as EvalArithmetic does.
+void RunArithmetic(const ArithmeticProgram& program, TUnpack& pack, std::string& out);
+
+// A request rule compiled: GetFiledByConfig's form for it and the parsed arguments of that
+// form, from the entry's texts rule, def, dic, notNull and list.
+struct RequestRule {
+  RequestRuleForm form = RequestRuleForm::kDefault;
+  std::string rule, def, dic, notNull, list;  // as written
+  std::string field;   // <INTTODATE>, <VALUES>: dic; <ISNULL>: dic; <KPDECP>, <GETCOL>: the
+                       // text after the tag; <SELECT>: the selector (dic)
+  std::string second;  // <ISNULL>: the text after the tag; conditional: item 2 of the rule
+  std::vector<std::string> values;  // <VALUES>: the value list's items, untrimmed
+  std::vector<SelectPair> pairs;    // <SELECT>
+  GetColArgs getCol;                // <GETCOL>
+  bool decimalsValid = false;       // <KPDECP>: dic is a whole number ...
+  int32_t decimals = 0;             // ... this one
+  ArithmeticProgram arithmetic;     // <ARITHMETIC>: the expression dic
+  // The conditional form: items 0 and 1 of def, and "," + list + ",".
+  std::string d0, d1, listItems;
+  // The list form: the names up to the first blank one, and the default of each.
+  std::vector<std::string> names, defaults;
+  bool translate = false;  // dic not blank
+  bool required = false;   // notNull is "1"
+};
+RequestRule CompileRequestRule(const std::string& rule, const std::string& def,
+                               const std::string& dic, const std::string& notNull,
+                               const std::string& list);
+// The value into out (whatever it held before is replaced). Raises zelk::Error with the rule's
+// failure text, as GetFiledByConfig does.
+void RunRequestRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
+                    std::string& out);
 
 }  // namespace zelk

@@ -73,7 +73,7 @@ void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpa
       return;
     }
     case RequestFieldSource::kRule:
-      value = GetFiledByConfig(t, request, f.rule, f.def, f.dic, f.notNull, f.list);
+      RunRequestRule(t, f.rule, request, value);
       return;
   }
 }

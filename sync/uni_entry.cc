@@ -126,8 +126,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
           result = 0;
           w->intermediateReader.Open(w->intermediate.Buffer(), w->intermediate.Position());
           step = "6";
-          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, map->Entries(),
-                         frontFuncNo);
+          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, *map, frontFuncNo);
         } else {
           const std::string func = std::to_string(frontFuncNo);
           WriteLog("[" + func + "]_" + counterFuncId + ",映射文件中[AnswerFields_" + func + "_" +
