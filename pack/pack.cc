@@ -78,7 +78,7 @@ void TPack::Append(const char* data, size_t len) {
   buffer_[position_] = '\0';
 }
 
-void TPack::AppendItem(const char* data, size_t len) {
+void TPack::AppendItemGrowing(const char* data, size_t len) {
   if (len >= static_cast<size_t>(std::numeric_limits<int32_t>::max() - kGrowStep)) {
     throw std::bad_alloc();
   }
@@ -115,11 +115,6 @@ void TPackSection::BeginData(int32_t cols, int32_t rows) {
 void TPackSection::AddName(const std::string& name) { Owner.AppendItem(name.data(), name.size()); }
 
 void TPackSection::AddValue(const std::string& text) { AddValue(text.data(), text.size()); }
-
-void TPackSection::AddValue(const char* text, size_t len) {
-  if (len == 1 && text[0] == '\0') len = 0;
-  Owner.AppendItem(text, len);
-}
 
 void TPackSection::AddInt(int32_t value) {
   char digits[16];

@@ -10,7 +10,9 @@
 //   // pack.Buffer(), pack.Position()
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,7 @@ class TPackSection {
   void BeginData(int32_t cols, int32_t rows);  // restarts the pack at offset 0
   void AddName(const std::string& name);
   void AddValue(const std::string& text);  // the one-byte text "\0" is written empty
-  void AddValue(const char* text, size_t len);
+  inline void AddValue(const char* text, size_t len);
   void AddInt(int32_t value);
   void AddFloat(int precision, double value);  // "%.*f"
   // Overwrites the 17 header bytes at offset with the zero-padded form; Position unchanged.
@@ -63,12 +65,24 @@ class TPack {
 
   // Appends a piece and keeps a 0x00 after it; used by the sections.
   void Append(const char* data, size_t len);
-  void AppendItem(const char* data, size_t len);  // data and its 0x01 as one piece
+  // data and its 0x01 as one piece; inline for the room that is there already.
+  void AppendItem(const char* data, size_t len) {
+    // The item, its 0x01 and the 0x00 after them must fit.
+    if (static_cast<int64_t>(len) + 1 < static_cast<int64_t>(capacity_) - position_) {
+      if (len > 0) std::memcpy(buffer_ + position_, data, len);
+      position_ += static_cast<int32_t>(len);
+      buffer_[position_++] = '\x01';
+      buffer_[position_] = '\0';
+      return;
+    }
+    AppendItemGrowing(data, len);
+  }
   // In place over bytes already written, no growth; raises zelk::Error outside them.
   void Write(int32_t offset, const char* data, size_t len);
 
  private:
   friend class TPackSection;  // BeginData restarts the pack at offset 0
+  void AppendItemGrowing(const char* data, size_t len);
 
   bool owns_;
   char* buffer_ = nullptr;  // malloc'd; freed here only when owns_
@@ -76,5 +90,10 @@ class TPack {
   int32_t position_ = 0;
   std::unique_ptr<TPackSection> sections_[4];
 };
+
+inline void TPackSection::AddValue(const char* text, size_t len) {
+  if (len == 1 && text[0] == '\0') len = 0;
+  Owner.AppendItem(text, len);
+}
 
 }  // namespace zelk

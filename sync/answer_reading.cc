@@ -91,6 +91,7 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
     c.kind = KindOf(list[i].sType);
     c.codeReady = !Trim(list[i].sCode).empty() && TryStrToInt(list[i].sCode, c.code);
     c.numberFallback = list[i].sType == "1" || list[i].sType == "2";
+    c.logHead.assign("|").append(list[i].sName).append("(").append(list[i].sCode).append("):");
   }
   std::string& prefix = x.head;
   prefix.assign("[").append(std::to_string(frontFuncNo)).append("]_");
@@ -117,11 +118,7 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
         value = c.numberFallback ? "0" : "";
       }
       s.AddValue(value.data(), value.size());
-      rowLog += '|';
-      rowLog += f.sName;
-      rowLog += '(';
-      rowLog += f.sCode;
-      rowLog += "):";
+      rowLog += c.logHead;
       rowLog += value;
     }
     WriteLog(rowLog);

@@ -16,6 +16,7 @@ struct AnswerColumn {
   bool codeReady = false;  // else reading it raises the entry's failure on every row
   int32_t code = 0;
   bool numberFallback = false;  // a field that cannot be read gives "0", else ""
+  std::string logHead;          // "|" + name + "(" + code + "):"
 };
 
 struct RequestTexts {
