@@ -45,7 +45,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-std::string_view TrimView(std::string_view s) {
+std::string_view TrimmedView(std::string_view s) {
   size_t b = 0;
   size_t e = s.size();
   while (b < e && IsTrimmed(s[b])) ++b;

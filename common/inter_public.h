@@ -19,7 +19,7 @@ std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 // The same without a copy: the trimmed part of s.
-std::string_view TrimView(std::string_view s);
+std::string_view TrimmedView(std::string_view s);
 
 // The index-th field (0-based) of s split at sep, untrimmed; "" when index < 0 or s has
 // fewer fields.

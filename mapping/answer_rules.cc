@@ -56,7 +56,7 @@ AnswerRule::CalcOperand CompileOperand(const std::string& text) {
 double Operand(TUnpackSection& row, const AnswerRule::CalcOperand& o) {
   if (!o.column) return o.value;
   const TField* f = row.TryFieldByName(o.name);
-  return f ? NumberOrZero(TrimView(View(*f))) : 0;
+  return f ? NumberOrZero(TrimmedView(View(*f))) : 0;
 }
 
 // The platform's own text for a value that does not round into 64 bits.
@@ -75,7 +75,7 @@ std::string AbsWithPrefix(TUnpackSection& row, const std::string& a1, const std:
 
 std::string_view RightStr(TUnpackSection& row, const AnswerRule& r) {
   const TField* f = row.TryFieldByName(r.a1);
-  std::string_view s = f ? TrimView(View(*f)) : std::string_view(r.a2);
+  std::string_view s = f ? TrimmedView(View(*f)) : std::string_view(r.a2);
   const int32_t n = r.rightCount;
   if (n > 0 && static_cast<size_t>(n) < s.size())
     s.remove_prefix(s.size() - static_cast<size_t>(n));
@@ -262,7 +262,7 @@ std::string_view Convert(const MappingTables& t, const AnswerRule& r, TUnpack& a
         break;
       }
       if (i > 0) value += ',';
-      value += TrimView(View(*f));
+      value += TrimmedView(View(*f));
     }
     if (value.empty()) value = r.a2;
   } else {
@@ -380,7 +380,7 @@ std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const An
       return f ? View(*f) : std::string_view(r.a2);
     }
     case AnswerRuleKind::kTrim:
-      return TrimView(View(row.FieldByName(r.a1)));
+      return TrimmedView(View(row.FieldByName(r.a1)));
     case AnswerRuleKind::kAbs:
       scratch = AbsWithPrefix(row, r.a1, r.a3, r.a4);
       return scratch;

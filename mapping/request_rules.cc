@@ -64,7 +64,7 @@ void ValuesRule(TUnpack& request, const RequestRule& r, std::string& out) {
 
 void SelectRule(TUnpack& request, const RequestRule& r, std::string& out) {
   std::string_view v;
-  if (Required(request, r.field, v)) v = TrimView(v);
+  if (Required(request, r.field, v)) v = TrimmedView(v);
   if (v.empty()) return Assign(out, r.def);
   for (const SelectPair& pair : r.pairs) {
     if (pair.value != v) continue;
@@ -77,15 +77,15 @@ void SelectRule(TUnpack& request, const RequestRule& r, std::string& out) {
 
 void IsNullRule(TUnpack& request, const RequestRule& r, std::string& out) {
   std::string_view v;
-  if (Required(request, r.field, v)) v = TrimView(v);
+  if (Required(request, r.field, v)) v = TrimmedView(v);
   if (!v.empty()) return Assign(out, v);
-  Assign(out, Required(request, r.second, v) ? TrimView(v) : std::string_view(r.def));
+  Assign(out, Required(request, r.second, v) ? TrimmedView(v) : std::string_view(r.def));
 }
 
 void GetFieldByKeepDecimal(TUnpack& request, const RequestRule& r, std::string& out) {
   std::string_view s;
   if (!Required(request, r.field, s)) return Assign(out, r.def);
-  s = TrimView(s);
+  s = TrimmedView(s);
   const size_t point = s.find('.');
   if (point == std::string_view::npos) return Assign(out, s);
   if (!r.decimalsValid) {
@@ -106,20 +106,20 @@ void GetColRule(TUnpack& request, const RequestRule& r, std::string& out) {
     WriteLog("<GETCOL>配置错误，列数错误：" + r.dic);
     return Assign(out, r.def);
   }
-  out = GetSplitField(std::string(TrimView(s)), r.getCol.index, r.getCol.separator);
+  out = GetSplitField(std::string(TrimmedView(s)), r.getCol.index, r.getCol.separator);
 }
 
 void ConditionalRule(TUnpack& request, const RequestRule& r, std::string& out) {
   std::string_view x;
   if (Required(request, r.field, x))
-    x = TrimView(x);
+    x = TrimmedView(x);
   else
     x = r.d0;
   std::string item = ",";
   item.append(x.data(), x.size()).append(",");
   if (r.listItems.find(item) != std::string::npos) return Assign(out, r.d1);
   std::string_view v;
-  Assign(out, Required(request, r.second, v) ? TrimView(v) : std::string_view(r.d1));
+  Assign(out, Required(request, r.second, v) ? TrimmedView(v) : std::string_view(r.d1));
 }
 
 // Piece i of text split at ',' and trimmed, walked one piece per call: GetSplitFieldTrim
@@ -147,7 +147,7 @@ void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, st
   // Runs for most fields of every request: views of the values, one append each.
   out.clear();
   for (size_t i = 0; i < r.names.size(); ++i) {
-    const std::string_view v = TrimView(Optional(request, r.names[i]));
+    const std::string_view v = TrimmedView(Optional(request, r.names[i]));
     if (v.empty())
       out += r.defaults[i];
     else

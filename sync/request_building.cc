@@ -146,7 +146,7 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
     value.clear();
     try {
       FieldValue(g, t, f, request, value);
-      if (f.numberType && f.transactionNo && TrimView(value).empty()) value = "0";
+      if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
       SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
       fieldLog += f.logHead;
       fieldLog += f.secret ? std::string_view("***") : std::string_view(value);
