@@ -36,11 +36,15 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
     return ReplaceAll(ExpandStationTemplate(request, settings.sSetMac, 255), "|", ",");
 
   if (settings.StationType == "1") {
-    bool missing = false;
-    std::string ip1 = FieldOrEmpty(s, "vc_entrust_ip", &missing);
-    std::string mac1 = FieldOrEmpty(s, "vc_entrust_station", &missing);
-    if (missing) return "";
-    return "IP:" + ip1 + "," + "MAC:" + mac1;
+    // Built for every request: the names made once, the text in one piece.
+    static const std::string kIp = "vc_entrust_ip", kMac = "vc_entrust_station";
+    const TField* ip = s.TryFieldByName(kIp);
+    const TField* mac = s.TryFieldByName(kMac);
+    if (!ip || !mac) return "";
+    std::string r;
+    r.reserve(8 + ip->Len + mac->Len);
+    r.append("IP:").append(ip->Value, ip->Len).append(",MAC:").append(mac->Value, mac->Len);
+    return r;
   }
   if (settings.StationType == "2") {
     const std::string ip = FieldOrEmpty(s, "vc_entrust_ip");

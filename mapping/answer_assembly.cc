@@ -85,9 +85,11 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   front.BeginData(cols, rows.Rows());
   for (const TFieldMapRec& rec : map.Entries()) front.AddName(rec.sFieldName);
 
-  const std::string filter = t.lstFilterRec.Value("<" + std::to_string(frontFuncNo) + ">");
-  std::vector<std::string> filterCols;
-  if (!filter.empty()) filterCols = FilterRecPartsOf(filter).columns;
+  AnswerFilter own;
+  const AnswerFilter* kept = map.FilterOf(frontFuncNo);
+  if (!kept) own = FilterFor(t, frontFuncNo);
+  const std::string& filter = kept ? kept->value : own.value;
+  const std::vector<std::string>& filterCols = kept ? kept->columns : own.columns;
 
   const std::vector<AnswerRule>& rules = map.AnswerRules();
   int32_t emitted = 0;

@@ -5,6 +5,7 @@
 
 #include "common/byte_text.h"
 #include "common/number_text.h"
+#include "mapping/answer_assembly.h"
 
 namespace zelk {
 
@@ -40,10 +41,23 @@ RequestField CompileRequestField(const TFieldMapRec& rec) {
 
 }  // namespace
 
-FieldMap::FieldMap(TFieldMapList entries, bool answer) : entries_(std::move(entries)) {
+AnswerFilter FilterFor(const MappingTables& t, int frontFuncNo) {
+  AnswerFilter f;
+  f.frontFuncNo = frontFuncNo;
+  f.value = t.lstFilterRec.Value("<" + std::to_string(frontFuncNo) + ">");
+  if (!f.value.empty()) f.columns = FilterRecPartsOf(f.value).columns;
+  return f;
+}
+
+FieldMap::FieldMap(TFieldMapList entries, bool answer, const MappingTables* t, int frontFuncNo)
+    : entries_(std::move(entries)) {
   if (answer) {
     answer_.reserve(entries_.size());
     for (const TFieldMapRec& rec : entries_) answer_.push_back(CompileAnswerRule(rec));
+    if (t) {
+      filter_ = FilterFor(*t, frontFuncNo);
+      hasFilter_ = true;
+    }
     return;
   }
   request_.reserve(entries_.size());

@@ -32,10 +32,20 @@ struct RequestField {
   RequestRule rule;            // source kRule: the entry's rule, compiled
 };
 
+// The FilterRec entry of a front function, looked up once: its value and its columns.
+struct AnswerFilter {
+  int frontFuncNo = 0;
+  std::string value;  // "" when the function has none
+  std::vector<std::string> columns;
+};
+
 class FieldMap {
  public:
   // answer: an AnswerFields_ section (its entries are answer columns), else RequestFields_.
-  FieldMap(TFieldMapList entries, bool answer);
+  // With t, an answer map also keeps the FilterRec entry of frontFuncNo (the table does not
+  // change once loaded).
+  FieldMap(TFieldMapList entries, bool answer, const MappingTables* t = nullptr,
+           int frontFuncNo = 0);
 
   const TFieldMapList& Entries() const { return entries_; }
   bool Empty() const { return entries_.empty(); }
@@ -44,11 +54,20 @@ class FieldMap {
   const std::vector<RequestField>& RequestFields() const { return request_; }
   // Answer side only: one per entry (one per answer column), in entry order.
   const std::vector<AnswerRule>& AnswerRules() const { return answer_; }
+  // The filter of frontFuncNo when the map keeps it, else nullptr.
+  const AnswerFilter* FilterOf(int frontFuncNo) const {
+    return hasFilter_ && filter_.frontFuncNo == frontFuncNo ? &filter_ : nullptr;
+  }
 
  private:
   TFieldMapList entries_;
   std::vector<RequestField> request_;
   std::vector<AnswerRule> answer_;
+  bool hasFilter_ = false;
+  AnswerFilter filter_;
 };
+
+// The FilterRec entry of frontFuncNo in t.
+AnswerFilter FilterFor(const MappingTables& t, int frontFuncNo);
 
 }  // namespace zelk

@@ -138,7 +138,7 @@ const FieldMap* GetFieldMap(const MappingTables& t, MappingCaches& c, int frontF
   list.reserve(entries.size());
   for (const IniEntry& e : entries)
     list.push_back(FieldMapRecOf(FieldMapEntryTexts(e.key, e.value)));
-  auto map = std::make_unique<FieldMap>(std::move(list), answer);
+  auto map = std::make_unique<FieldMap>(std::move(list), answer, &t, frontFuncNo);
 
   platform::MutexLock g(&c.fieldListLock);
   const FieldMap* mine = map.get();

@@ -85,13 +85,17 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
   s.BeginData(static_cast<int32_t>(list.size()), rows);
   for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
   std::vector<AnswerColumn>& columns = x.columns;
-  columns.resize(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    AnswerColumn& c = columns[i];
-    c.kind = KindOf(list[i].sType);
-    c.codeReady = !Trim(list[i].sCode).empty() && TryStrToInt(list[i].sCode, c.code);
-    c.numberFallback = list[i].sType == "1" || list[i].sType == "2";
-    c.logHead.assign("|").append(list[i].sName).append("(").append(list[i].sCode).append("):");
+  if (x.columnsOf != &list || columns.size() != list.size()) {
+    columns.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      AnswerColumn& c = columns[i];
+      c.kind = KindOf(list[i].sType);
+      c.codeReady = !Trim(list[i].sCode).empty() && TryStrToInt(list[i].sCode, c.code);
+      c.numberFallback = list[i].sType == "1" || list[i].sType == "2";
+      c.logHead.assign("|").append(list[i].sName).append("(").append(list[i].sCode).append("):");
+    }
+    // Only lists of the caches come with buffers kept from call to call.
+    x.columnsOf = texts ? &list : nullptr;
   }
   std::string& prefix = x.head;
   prefix.assign("[").append(std::to_string(frontFuncNo)).append("]_");

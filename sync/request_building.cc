@@ -1,5 +1,6 @@
 #include "sync/request_building.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "common/error.h"
@@ -17,7 +18,12 @@ namespace zelk {
 namespace {
 
 std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
-  return "[" + std::to_string(frontFuncNo) + "]_" + counterFuncId;
+  char number[16];
+  const auto end = std::to_chars(number, number + sizeof number, frontFuncNo).ptr;
+  std::string tag;
+  tag.reserve(static_cast<size_t>(end - number) + counterFuncId.size() + 3);
+  tag.append("[").append(number, static_cast<size_t>(end - number)).append("]_");
+  return tag.append(counterFuncId);
 }
 
 void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request,
@@ -183,7 +189,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
   }
   SessionGuard release(g.api, session);
   const std::string tag = FuncTag(frontFuncNo, counterFuncId);
-  const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, false);
+  const FieldMap* map = rc.memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, false);
   SetReqBefore(g, session, connNo, rc.request);
 
   int32_t counterFunc = 0;
@@ -223,7 +229,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     errInfo = "无查询结果";
     return false;
   }
-  const TAnswerFieldList* list = GetAnswerFieldList(t, c, counterFuncId);
+  const TAnswerFieldList* list = rc.memo.AnswerFieldListOf(t, c, counterFuncId);
   if (!list) {
     WriteLog(tag + ",映射文件中[AnswerFieldList_" + counterFuncId + "]节不存在或为空");
     result = -61;

@@ -13,17 +13,20 @@
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
+#include "sync/call_memo.h"
 #include "sync/request_texts.h"
 
 namespace zelk {
 
 // What a synchronous request works on: the request reader, the front answer pack, the
-// intermediate answer pack and the texts it builds.
+// intermediate answer pack, the texts it builds and what its work object learnt of the
+// mapping.
 struct RequestContext {
   TUnpack& request;
   TPack& answer;
   TPack& intermediate;
   RequestTexts& texts;
+  CallMemo& memo;
 };
 
 // True only when the counter answered with rows and they were copied; otherwise false with

@@ -23,7 +23,10 @@ struct RequestTexts {
   std::string line;   // a log line
   std::string value;  // one value
   std::string head;   // the head of log lines repeated row by row
+  // The columns of an answer field list, worked out for the list columnsOf (one the caches
+  // keep, so that its address names it for as long as the buffers live).
   std::vector<AnswerColumn> columns;
+  const void* columnsOf = nullptr;
 };
 
 }  // namespace zelk

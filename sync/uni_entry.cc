@@ -109,7 +109,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
     w->request.Open(static_cast<char*>(data), dataLen);
 
     step = "3";
-    if (t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty()) {
+    if (!w->memo.Served(t, frontFuncNo)) {
       // The host's text blames the connection; the log names the configuration.
       WriteLog("[" + std::to_string(frontFuncNo) + "]映射文件中[AsynFunc]节没有该功能号");
       errInfo = "请检查柜台是否已断开!";
@@ -117,10 +117,10 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
     } else {
       const std::string counterFuncId = GetFuncID(t, w->request, frontFuncNo);
       step = "4";
-      RequestContext rc{w->request, w->answer, w->intermediate, w->texts};
+      RequestContext rc{w->request, w->answer, w->intermediate, w->texts, w->memo};
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
-        const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, true);
+        const FieldMap* map = w->memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, true);
         if (map && !map->Empty()) {
           step = "5";
           result = 0;

@@ -13,13 +13,15 @@
 #include "pack/pack.h"
 #include "pack/unpack.h"
 #include "platform/mutex.h"
+#include "sync/call_memo.h"
 #include "sync/request_texts.h"
 
 namespace zelk {
 
 // What one call works on: the packs and readers, the work buffer the intermediate answer is
-// written into (1 MiB at first) and the texts a call builds. A buffer that grew during a call
-// serves the next call that takes the same object. Belongs to one call at a time.
+// written into (1 MiB at first), the texts a call builds and what the mapping answered for the
+// functions it served. A buffer that grew during a call serves the next call that takes the
+// same object. Belongs to one call at a time.
 struct SyncWork {
   SyncWork();
   ~SyncWork();
@@ -33,6 +35,7 @@ struct SyncWork {
   char* workBuffer = nullptr;  // malloc'd
   int32_t workCapacity = 0;
   RequestTexts texts;
+  CallMemo memo;
 };
 
 // The synchronous path's work objects, created at start-up with one ready; a call that finds

@@ -1,0 +1,34 @@
+#include "sync/call_memo.h"
+
+#include "mapping/mapping_file.h"
+
+namespace zelk {
+
+bool CallMemo::Served(const MappingTables& t, int frontFuncNo) {
+  for (const Served_& s : served_)
+    if (s.frontFuncNo == frontFuncNo) return s.served;
+  const bool served = !t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty();
+  if (served_.size() < kKept) served_.push_back({frontFuncNo, served});
+  return served;
+}
+
+const FieldMap* CallMemo::FieldMapOf(const MappingTables& t, MappingCaches& c, int frontFuncNo,
+                                     const std::string& counterFuncId, bool answer) {
+  for (const Map& m : maps_)
+    if (m.frontFuncNo == frontFuncNo && m.answer == answer && m.counterFuncId == counterFuncId)
+      return m.map;
+  const FieldMap* map = GetFieldMap(t, c, frontFuncNo, counterFuncId, answer);
+  if (map && maps_.size() < kKept) maps_.push_back({frontFuncNo, answer, counterFuncId, map});
+  return map;
+}
+
+const TAnswerFieldList* CallMemo::AnswerFieldListOf(const MappingTables& t, MappingCaches& c,
+                                                    const std::string& counterFuncId) {
+  for (const List& l : lists_)
+    if (l.counterFuncId == counterFuncId) return l.list;
+  const TAnswerFieldList* list = GetAnswerFieldList(t, c, counterFuncId);
+  if (lists_.size() < kKept) lists_.push_back({counterFuncId, list});
+  return list;
+}
+
+}  // namespace zelk
