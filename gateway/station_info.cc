@@ -26,26 +26,14 @@ struct Placeholder {
   int field;  // extension field number
 };
 
-}  // namespace
-
-std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
+// Every StationType but "1".
+std::string OtherStationInfo(const Settings& settings, TUnpack& request) {
   int32_t type = 0;
   if (!TryStrToInt(settings.StationType, type)) type = 0;
   TUnpackSection& s = request.Section(0);
   if (type >= 20)
     return ReplaceAll(ExpandStationTemplate(request, settings.sSetMac, 255), "|", ",");
 
-  if (settings.StationType == "1") {
-    // Built for every request: the names made once, the text in one piece.
-    static const std::string kIp = "vc_entrust_ip", kMac = "vc_entrust_station";
-    const TField* ip = s.TryFieldByName(kIp);
-    const TField* mac = s.TryFieldByName(kMac);
-    if (!ip || !mac) return "";
-    std::string r;
-    r.reserve(8 + ip->Len + mac->Len);
-    r.append("IP:").append(ip->Value, ip->Len).append(",MAC:").append(mac->Value, mac->Len);
-    return r;
-  }
   if (settings.StationType == "2") {
     const std::string ip = FieldOrEmpty(s, "vc_entrust_ip");
     const std::string mac = FieldOrEmpty(s, "vc_entrust_station");
@@ -65,6 +53,29 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
     return r;
   }
   return "";
+}
+
+}  // namespace
+
+std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
+  std::string out;
+  BuildStationInfo(settings, request, out);
+  return out;
+}
+
+void BuildStationInfo(const Settings& settings, TUnpack& request, std::string& out) {
+  if (settings.StationType == "1") {
+    // The names made once, the text in one piece.
+    static const std::string kIp = "vc_entrust_ip", kMac = "vc_entrust_station";
+    TUnpackSection& s = request.Section(0);
+    const TField* ip = s.TryFieldByName(kIp);
+    const TField* mac = s.TryFieldByName(kMac);
+    out.clear();
+    if (!ip || !mac) return;
+    out.append("IP:").append(ip->Value, ip->Len).append(",MAC:").append(mac->Value, mac->Len);
+    return;
+  }
+  out = OtherStationInfo(settings, request);
 }
 
 std::string ExpandStationTemplate(TUnpack& request, const std::string& tmpl, int maxLen) {

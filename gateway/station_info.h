@@ -11,6 +11,8 @@
 namespace zelk {
 
 std::string BuildStationInfo(const Settings& settings, TUnpack& request);
+// The same text into out, which keeps its room (built for every request).
+void BuildStationInfo(const Settings& settings, TUnpack& request, std::string& out);
 std::string ExpandStationTemplate(TUnpack& request, const std::string& tmpl, int maxLen);
 
 }  // namespace zelk

@@ -41,6 +41,15 @@ std::string CombinationKey(const TFuncNoRec& rec, TUnpack& request, int frontFun
 
 }  // namespace
 
+bool FixedFuncID(const MappingTables& t, int frontFuncNo, std::string& id) {
+  const TFuncNoRec* plain = t.lstFuncNo.Get(std::to_string(frontFuncNo));
+  if (!plain) return false;
+  const std::string name = plain->Items[0].Name;
+  if (IsSelector(name) || Trim(name).empty()) return false;
+  id = name;
+  return true;
+}
+
 std::string GetFuncID(const MappingTables& t, TUnpack& request, int frontFuncNo) {
   const std::string number = std::to_string(frontFuncNo);
   std::string id;

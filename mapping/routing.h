@@ -13,4 +13,8 @@ namespace zelk {
 // Raises zelk::Error("前置接口不支持该功能号! 功能号=" + number) when nothing routes.
 std::string GetFuncID(const MappingTables& t, TUnpack& request, int frontFuncNo);
 
+// True with id when frontFuncNo routes without reading the request: its plain entry names a
+// counter function (no <SP> selector). GetFuncID gives that id for every request then.
+bool FixedFuncID(const MappingTables& t, int frontFuncNo, std::string& id);
+
 }  // namespace zelk

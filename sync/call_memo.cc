@@ -1,6 +1,7 @@
 #include "sync/call_memo.h"
 
 #include "mapping/mapping_file.h"
+#include "mapping/routing.h"
 
 namespace zelk {
 
@@ -10,6 +11,18 @@ bool CallMemo::Served(const MappingTables& t, int frontFuncNo) {
   const bool served = !t.lstAsynFunc.Value(std::to_string(frontFuncNo)).empty();
   if (served_.size() < kKept) served_.push_back({frontFuncNo, served});
   return served;
+}
+
+std::string CallMemo::FuncID(const MappingTables& t, TUnpack& request, int frontFuncNo) {
+  for (const Route& r : routes_) {
+    if (r.frontFuncNo != frontFuncNo) continue;
+    if (r.fixed) return r.counterFuncId;
+    return GetFuncID(t, request, frontFuncNo);
+  }
+  Route r{frontFuncNo, false, std::string()};
+  r.fixed = FixedFuncID(t, frontFuncNo, r.counterFuncId);
+  if (routes_.size() < kKept) routes_.push_back(r);
+  return r.fixed ? r.counterFuncId : GetFuncID(t, request, frontFuncNo);
 }
 
 const FieldMap* CallMemo::FieldMapOf(const MappingTables& t, MappingCaches& c, int frontFuncNo,

@@ -11,6 +11,7 @@
 
 #include "mapping/field_map.h"
 #include "mapping/mapping_tables.h"
+#include "pack/unpack.h"
 
 namespace zelk {
 
@@ -18,6 +19,8 @@ class CallMemo {
  public:
   // Whether lstAsynFunc lists frontFuncNo with a non-empty value.
   bool Served(const MappingTables& t, int frontFuncNo);
+  // GetFuncID: remembered for a function that routes without reading the request.
+  std::string FuncID(const MappingTables& t, TUnpack& request, int frontFuncNo);
   const FieldMap* FieldMapOf(const MappingTables& t, MappingCaches& c, int frontFuncNo,
                              const std::string& counterFuncId, bool answer);
   const TAnswerFieldList* AnswerFieldListOf(const MappingTables& t, MappingCaches& c,
@@ -31,6 +34,11 @@ class CallMemo {
     int frontFuncNo;
     bool served;
   };
+  struct Route {
+    int frontFuncNo;
+    bool fixed;
+    std::string counterFuncId;
+  };
   struct Map {
     int frontFuncNo;
     bool answer;
@@ -42,6 +50,7 @@ class CallMemo {
     const TAnswerFieldList* list;
   };
   std::vector<Served_> served_;
+  std::vector<Route> routes_;
   std::vector<Map> maps_;
   std::vector<List> lists_;
 };

@@ -26,20 +26,23 @@ std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
   return tag.append(counterFuncId);
 }
 
-void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request,
-                      const char* label) {
+void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request, const char* label,
+                      RequestTexts* texts) {
   try {
-    const std::string branch = request.Section(0).FieldByName("branch_no").AsString();
+    static const std::string kBranchNo = "branch_no";
+    const std::string branch = request.Section(0).FieldByName(kBranchNo).AsString();
     g.ConnectList.SetBranchNo(connNo, branch);
     const std::string wtfs = g.ConnectList.Wtfs(connNo);
-    const std::string station = BuildStationInfo(g.settings, request);
+    RequestTexts own;
+    RequestTexts& x = texts ? *texts : own;
+    std::string& station = x.value;
+    BuildStationInfo(g.settings, request, station);
     g.api.Fix_SetWTFS(session, wtfs.c_str());
     g.api.Fix_SetFBDM(session, branch.c_str());
     g.api.Fix_SetDestFBDM(session, branch.c_str());
     g.api.Fix_SetNode(session, station.c_str());
-    std::string line;
-    line.reserve(64 + wtfs.size() + branch.size() + station.size());
-    line.append(label).append(wtfs).append(",branchno=").append(branch);
+    std::string& line = x.line;
+    line.assign(label).append(wtfs).append(",branchno=").append(branch);
     line.append(",sStationInfo=").append(station);
     WriteLog(line);
   } catch (const std::exception&) {
@@ -86,16 +89,16 @@ void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpa
 
 }  // namespace
 
-void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request) {
-  SetReqBeforeImpl(g, session, connNo, request, "SetReqBefore：wtfs=");
+void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request, RequestTexts* texts) {
+  SetReqBeforeImpl(g, session, connNo, request, "SetReqBefore：wtfs=", texts);
 }
 
 void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request) {
-  SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=");
+  SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=", nullptr);
 }
 
-void SetReqField(const FixApi& api, int fieldCode, std::string_view fieldName,
-                 const std::string& value, int kind, uint32_t session) {
+void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, const std::string& value,
+                 int kind, uint32_t session) {
   switch (kind) {
     case 1: {
       int32_t v = 0;
@@ -190,7 +193,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
   SessionGuard release(g.api, session);
   const std::string tag = FuncTag(frontFuncNo, counterFuncId);
   const FieldMap* map = rc.memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, false);
-  SetReqBefore(g, session, connNo, rc.request);
+  SetReqBefore(g, session, connNo, rc.request, &rc.texts);
 
   int32_t counterFunc = 0;
   if (!TryStrToInt(counterFuncId, counterFunc))

@@ -36,7 +36,9 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
                  std::string& errInfo, int& result);
 
 // Entrust mode, branch, destination branch and station on the session. Never raises.
-void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request);
+// texts: the caller's buffers, kept from request to request (none: built afresh).
+void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request,
+                  RequestTexts* texts = nullptr);
 void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 
 // Sets every field of map on the request; raises on the first field that fails. texts: the
@@ -45,7 +47,7 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
                   const std::string& counterFuncId, uint32_t session, const FieldMap* map,
                   TUnpack& request, int connNo, const std::string& logPrefix,
                   RequestTexts* texts = nullptr);
-void SetReqField(const FixApi& api, int fieldCode, std::string_view fieldName,
-                 const std::string& value, int kind, uint32_t session);
+void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, const std::string& value,
+                 int kind, uint32_t session);
 
 }  // namespace zelk

@@ -9,7 +9,6 @@
 #include "log/write_log.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_file.h"
-#include "mapping/routing.h"
 #include "pack/return_answer.h"
 #include "sync/request_building.h"
 
@@ -115,7 +114,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
       errInfo = "请检查柜台是否已断开!";
       result = -61;
     } else {
-      const std::string counterFuncId = GetFuncID(t, w->request, frontFuncNo);
+      const std::string counterFuncId = w->memo.FuncID(t, w->request, frontFuncNo);
       step = "4";
       RequestContext rc{w->request, w->answer, w->intermediate, w->texts, w->memo};
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
