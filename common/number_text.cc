@@ -86,8 +86,7 @@ bool TryStrToFloat(std::string_view s, double& out) {
     negative = s[i] == '-';
     ++i;
   }
-  std::string plain;
-  plain.reserve(e - i);
+  const size_t start = i;
   int digits = 0;
   int leadingIntDigits = 0;  // significant digits before the separator
   bool seenNonZero = false;
@@ -100,38 +99,53 @@ bool TryStrToFloat(std::string_view s, double& out) {
       if (c != '0') seenNonZero = true;
       if (!seenSep && seenNonZero) ++leadingIntDigits;
       if (seenSep && !seenNonZero) ++zerosAfterSep;
-      plain += c;
     } else if (c == sep && !seenSep) {
       seenSep = true;
-      plain += '.';
     } else {
       break;
     }
   }
   if (digits == 0) return false;
+  const size_t mantissaEnd = i;
   int64_t exponent = 0;
+  bool hasExponent = false;
+  size_t expDigits = 0;
+  bool expNegative = false;
   if (i < e && (s[i] == 'e' || s[i] == 'E')) {
-    plain += 'e';
+    hasExponent = true;
     ++i;
-    bool expNegative = false;
     if (i < e && (s[i] == '+' || s[i] == '-')) {
       expNegative = s[i] == '-';
-      if (expNegative) plain += '-';
       ++i;
     }
-    const size_t expStart = i;
-    for (; i < e && s[i] >= '0' && s[i] <= '9'; ++i) {
-      plain += s[i];
+    expDigits = i;
+    for (; i < e && s[i] >= '0' && s[i] <= '9'; ++i)
       if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
-    }
-    if (i == expStart) return false;
+    if (i == expDigits) return false;
     if (expNegative) exponent = -exponent;
   }
   if (i != e) return false;
 
+  // The text itself when it is that plain form already (the usual case), else a copy in it.
+  std::string plain;
+  const char* first = s.data() + start;
+  const char* last = s.data() + e;
+  const bool direct = sep == '.' && (!hasExponent || expDigits == mantissaEnd + 1 ||
+                                     (expNegative && expDigits == mantissaEnd + 2));
+  if (!direct) {
+    plain.reserve(e - start);
+    for (size_t k = start; k < mantissaEnd; ++k) plain += s[k] == sep ? '.' : s[k];
+    if (hasExponent) {
+      plain += 'e';
+      if (expNegative) plain += '-';
+      plain.append(s.data() + expDigits, e - expDigits);
+    }
+    first = plain.data();
+    last = plain.data() + plain.size();
+  }
   double v = 0;
-  const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-  if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) {
+  const auto r = std::from_chars(first, last, v);
+  if (r.ec != std::errc() || r.ptr != last) {
     if (r.ec != std::errc::result_out_of_range) return false;
     // Out of range: an overflow is no number, an underflow is zero.
     const int64_t order =

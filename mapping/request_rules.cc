@@ -156,10 +156,10 @@ void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, st
   }
   if (!out.empty()) out.pop_back();
   if (r.translate) {
-    std::string converted = DictConvert2Gt(t, request, r.dic, out);
+    const std::string converted = DictConvert2Gt(t, request, r.dic, out);
     if (converted == "error")
       throw Error("字段[" + r.rule + ",]数据字典名[" + r.dic + "]内容[" + out + "]不支持进行转换");
-    out.swap(converted);
+    out.assign(converted);  // out keeps its room
   }
   if (r.required && out.empty()) throw Error("字段(" + r.rule + ",)转换失败！");
 }
