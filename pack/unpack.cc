@@ -54,6 +54,26 @@ char* FindZeroOrSeparator(char* p, char* end) {
   return p;
 }
 
+// Sections with no more columns than this, or with one row, are searched name by name: the
+// names' lengths tell most of them apart, and few lookups would not pay for the index.
+constexpr size_t kIndexedColumns = 6;
+
+unsigned char Folded(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// A few bytes and the length: column names are short and differ at their ends.
+uint32_t FoldedHash(const char* p, size_t n) {
+  if (n == 0) return 0;
+  uint32_t h = static_cast<uint32_t>(n) * 0x9e3779b1u;
+  h ^= Folded(p[0]) * 0x85ebca6bu;
+  h ^= Folded(p[n - 1]) * 0xc2b2ae35u;
+  h ^= Folded(p[n / 2]) * 0x27d4eb2fu;
+  if (n > 2) h ^= Folded(p[n - 2]) * 0x165667b1u;
+  return h ^ (h >> 15);
+}
+
 }  // namespace
 
 int32_t TField::AsInteger() const {
@@ -80,6 +100,7 @@ void TUnpackSection::Reset() {
   eof_ = true;
   rowOffset_ = 0;
   fields_.clear();
+  indexed_ = false;
 }
 
 void TUnpackSection::First() {
@@ -100,10 +121,47 @@ void TUnpackSection::Next() {
   }
 }
 
+void TUnpackSection::BuildColumnIndex() const {
+  const size_t names = std::min(fields_.size(), static_cast<size_t>(cols_ < 0 ? 0 : cols_));
+  size_t slots = 16;
+  while (slots < 2 * names) slots *= 2;
+  columnIndex_.assign(slots, -1);
+  const size_t mask = slots - 1;
+  for (size_t i = 0; i < names; ++i) {
+    const TField& f = fields_[i];
+    size_t at = FoldedHash(f.Value, f.Len) & mask;
+    bool again = false;
+    for (; columnIndex_[at] >= 0; at = (at + 1) & mask) {
+      const TField& g = fields_[static_cast<size_t>(columnIndex_[at])];
+      if (g.Len == f.Len && std::memcmp(g.Value, f.Value, f.Len) == 0) {
+        again = true;
+        break;
+      }
+    }
+    // Names hashing alike lie along one run of slots in column order, so a search that
+    // stops at the first fitting name finds its first column.
+    if (!again) columnIndex_[at] = static_cast<int32_t>(i);
+  }
+  indexed_ = true;
+}
+
 int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
   // The name is a zero-terminated text, as the fields are.
   const size_t len = std::strlen(name.c_str());
   const size_t names = std::min(fields_.size(), static_cast<size_t>(cols_ < 0 ? 0 : cols_));
+  if (names > kIndexedColumns && rows_ > 1) {
+    if (!indexed_) BuildColumnIndex();
+    const size_t mask = columnIndex_.size() - 1;
+    for (size_t at = FoldedHash(name.data(), len) & mask; columnIndex_[at] >= 0;
+         at = (at + 1) & mask) {
+      const int32_t i = columnIndex_[at];
+      const TField& f = fields_[static_cast<size_t>(i)];
+      if (f.Len == len && (exact ? std::memcmp(f.Value, name.data(), len) == 0
+                                 : SameAsciiText(f.Value, name.data(), len)))
+        return i;
+    }
+    return -1;
+  }
   for (size_t i = 0; i < names; ++i) {
     const TField& f = fields_[i];
     if (f.Len != len) continue;

@@ -60,6 +60,7 @@ class TUnpackSection {
   friend class TUnpack;
   void Reset();
   int FindColumn(const std::string& name, bool exact) const;  // -1 when absent
+  void BuildColumnIndex() const;
   const TField& At(int32_t index) const;  // raises the list's index error past the end
 
   int32_t cols_ = 0;
@@ -68,6 +69,11 @@ class TUnpackSection {
   int32_t rowOffset_ = 0;
   std::vector<TField> fields_;
   TField empty_;
+  // The column names hashed without regard to ASCII case, built at the first lookup after an
+  // Open in a section of several rows: rules look the same names up in every row. Open addressing,
+  // -1 for a free slot; a name is there once, at its first column.
+  mutable std::vector<int32_t> columnIndex_;
+  mutable bool indexed_ = false;
 };
 
 class TUnpack {

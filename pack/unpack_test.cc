@@ -164,6 +164,57 @@ TEST(TUnpackSection, FirstColumnWinsWhenANameRepeats) {
   EXPECT_EQ(u.Section(0).FindField("a").AsString(), "first");
 }
 
+// Wide sections of several rows are searched through a hash of their names: the same answers as a
+// narrow one, case variants and repeated names included, and nothing kept from the previous Open.
+TEST(TUnpackSection, WideSectionsFindTheFirstFittingColumn) {
+  std::string names, values;
+  for (int i = 0; i < 40; ++i) {
+    names += "c" + std::to_string(i) + "|";
+    values += "v" + std::to_string(i) + "|";
+  }
+  std::vector<char> bytes = Pack("45|2|" + names + "Key|key|KEY|key|\xd6\xd0|" + values +
+                                 "A|b|C|d|e|" + values + "1|2|3|4|5|");
+  TUnpack u(false);
+  Open(u, bytes);
+  TUnpackSection& s = u.Section(0);
+  struct Case {
+    const char* name;
+    bool caseSensitive;
+    const char* value;  // nullptr: absent
+  };
+  const Case cases[] = {
+      {"c0", true, "v0"},      {"c39", true, "v39"},         {"C39", true, nullptr},
+      {"C39", false, "v39"},   {"key", true, "b"},           {"KEY", true, "C"},
+      {"kEy", true, nullptr},  {"kEy", false, "A"},          {"key", false, "A"},
+      {"\xd6\xd0", true, "e"}, {"\xf6\xd0", false, nullptr}, {"c40", true, nullptr},
+      {"", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    s.CaseSensitive = c.caseSensitive;
+    const TField* f = s.TryFieldByName(c.name);
+    if (c.value == nullptr) {
+      EXPECT_EQ(f, nullptr) << c.name;
+    } else {
+      ASSERT_NE(f, nullptr) << c.name;
+      EXPECT_EQ(f->AsString(), c.value) << c.name;
+    }
+    if (c.caseSensitive) {
+      EXPECT_EQ(s.HasField(c.name), c.value != nullptr) << c.name;
+    }
+  }
+
+  s.CaseSensitive = true;
+  s.Next();
+  EXPECT_EQ(s.FindField("key").AsString(), "2");
+  EXPECT_EQ(s.FindField("c39").AsString(), "v39");
+
+  std::vector<char> other = Pack("8|2|c7|c6|c5|c4|c3|c2|c1|c0|0|1|2|3|4|5|6|7|0|1|2|3|4|5|6|7|");
+  Open(u, other);
+  EXPECT_EQ(s.FindField("c0").AsString(), "7");
+  EXPECT_EQ(s.FindField("c7").AsString(), "0");
+  EXPECT_FALSE(s.HasField("key"));
+}
+
 TEST(TUnpackSection, MissingFieldReadsAsEmptyZero) {
   std::vector<char> bytes = Pack("1|1|a|x|");
   TUnpack u(false);
