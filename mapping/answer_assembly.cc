@@ -92,6 +92,10 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   const std::vector<std::string>& filterCols = kept ? kept->columns : own.columns;
 
   const std::vector<AnswerRule>& rules = map.AnswerRules();
+  // Every row has the same columns: a rule's own column is looked up once.
+  std::vector<int> columns(rules.size(), kColumnUnknown);
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (ReadsPlainColumn(rules[i])) columns[i] = rows.ColumnOf(rules[i].a1);
   int32_t emitted = 0;
   std::string rowValue;
   std::string scratch;
@@ -115,8 +119,9 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
       }
     }
     ++emitted;
-    for (const AnswerRule& rule : rules) {
-      const std::string_view v = RunAnswerRule(t, frontFuncNo, rule, request, answer, scratch);
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const std::string_view v =
+          RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i]);
       front.AddValue(v.data(), v.size());
     }
     rows.Next();

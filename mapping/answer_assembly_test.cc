@@ -111,6 +111,20 @@ TEST_F(Assembly, AbsentFilterColumnFailsTheAnswer) {
   }
 }
 
+// A plain conversion's column is looked up once for all rows: each row still reads its own
+// value, an absent or differently cased column gives the default, as an empty value does.
+TEST_F(Assembly, PlainColumnsReadEveryRowsOwnValue) {
+  map = {Rec("a", "1", "c7", "da"), Rec("b", "1", "C7", "db"), Rec("c", "1", "none", "dc"),
+         Rec("e", "1", "c3", "de")};
+  Pack answer({"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"},
+              {{"", "1", "2", "30", "4", "5", "6", "70"},
+               {"x", "1", "2", "", "4", "5", "6", "71"},
+               {"", "1", "2", "32", "4", "5", "6", ""}});
+  EXPECT_EQ(Deal(*answer).rows,
+            (std::vector<Row>{
+                {"70", "db", "dc", "30"}, {"71", "db", "dc", "de"}, {"da", "db", "dc", "32"}}));
+}
+
 TEST_F(Assembly, FailingColumnRuleStopsWithTheRowsWrittenSoFar) {
   map = {Rec("q", "3", "FID_BETA<DIV>#2", "d")};
   Pack answer({"FID_BETA"}, {{"8"}, {"1e300"}, {"6"}});

@@ -222,7 +222,7 @@ namespace {
 
 // Kinds "1" and "5": the conversion chosen by a3.
 std::string_view Convert(const MappingTables& t, const AnswerRule& r, TUnpack& answer,
-                         TUnpack& request, std::string& scratch) {
+                         TUnpack& request, std::string& scratch, int column = kColumnUnknown) {
   TUnpackSection& row = answer.Section(0);
   switch (r.convert) {
     case ConvertForm::kSum: {
@@ -246,7 +246,8 @@ std::string_view Convert(const MappingTables& t, const AnswerRule& r, TUnpack& a
       return scratch;
     }
     case ConvertForm::kPlain: {
-      const TField& f = row.FindField(r.a1);
+      if (column == -1) return r.a2;  // absent: FindField's empty field
+      const TField& f = column == kColumnUnknown ? row.FindField(r.a1) : row.FieldAt(column);
       return f.Len > 0 ? View(f) : std::string_view(r.a2);
     }
     case ConvertForm::kDictionary:
@@ -358,12 +359,18 @@ AnswerRule CompileAnswerRule(const TFieldMapRec& rec) {
       FieldText(rec.sNotNull), FieldText(rec.sComStr));
 }
 
+bool ReadsPlainColumn(const AnswerRule& r) {
+  return (r.kind == AnswerRuleKind::kConvert || r.kind == AnswerRuleKind::kUnlessConverted) &&
+         r.convert == ConvertForm::kPlain;
+}
+
 std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const AnswerRule& r,
-                               TUnpack& request, TUnpack& answer, std::string& scratch) {
+                               TUnpack& request, TUnpack& answer, std::string& scratch,
+                               int column) {
   TUnpackSection& row = answer.Section(0);
   switch (r.kind) {
     case AnswerRuleKind::kConvert:
-      return Convert(t, r, answer, request, scratch);
+      return Convert(t, r, answer, request, scratch, column);
     case AnswerRuleKind::kRequestField: {
       const TField* f = request.Section(0).TryFieldByName(r.a1);
       return f ? View(*f) : std::string_view(r.a2);
@@ -375,7 +382,7 @@ std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const An
       return f && f->Len > 0 ? View(*f) : std::string_view(r.a2);
     }
     case AnswerRuleKind::kUnlessConverted: {
-      if (!Convert(t, r, answer, request, scratch).empty()) return std::string_view();
+      if (!Convert(t, r, answer, request, scratch, column).empty()) return std::string_view();
       const TField* f = row.TryFieldByName(r.a1);
       return f ? View(*f) : std::string_view(r.a2);
     }

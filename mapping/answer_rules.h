@@ -117,8 +117,14 @@ AnswerRule CompileAnswerRule(AnswerRuleKind kind, const std::string& col, const 
 AnswerRule CompileAnswerRule(const TFieldMapRec& rec);
 // The column's text for the answer's current row: a view of the row, of the request, of the
 // rule or of scratch, valid until either changes. Raises zelk::Error only where a column
-// fails the whole answer.
+// fails the whole answer. column: for a rule of kind "1" or "5" in the plain form, what
+// ColumnOf(a1) answers for section 0 of answer, worked out once for all rows; else
+// kColumnUnknown, and the rule looks its columns up itself.
+constexpr int kColumnUnknown = -2;
 std::string_view RunAnswerRule(const MappingTables& t, int frontFuncNo, const AnswerRule& r,
-                               TUnpack& request, TUnpack& answer, std::string& scratch);
+                               TUnpack& request, TUnpack& answer, std::string& scratch,
+                               int column = kColumnUnknown);
+// Whether RunAnswerRule reads column a1 of the answer row as FindField does, and no other.
+bool ReadsPlainColumn(const AnswerRule& r);
 
 }  // namespace zelk

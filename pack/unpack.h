@@ -46,6 +46,11 @@ class TUnpackSection {
   // Same lookup, always exact; an empty field when the column is absent.
   const TField& FindField(const std::string& name) const;
   bool HasField(const std::string& name) const;  // exact
+  // The column FindField reads for name, -1 when absent: with FieldAt, a reader of the same
+  // column in every row looks its name up once.
+  int ColumnOf(const std::string& name) const { return FindColumn(name, true); }
+  // Column col (from ColumnOf) of the current row; raises as FindField does past the last row.
+  const TField& FieldAt(int col) const { return At(rowOffset_ + col); }
   void First();
   void Next();
 
