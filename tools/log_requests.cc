@@ -75,7 +75,26 @@ const char* const kOutsideRequests[] = {"调用 Fix_",         "设置参数柜�
 
 int Rank(LogRequest::Outcome o) { return static_cast<int>(o); }
 
+// The text from t[from] up to stop (or the end), without trailing blanks.
+std::string Upto(const std::string& t, size_t from, const char* stop) {
+  if (from > t.size()) return "";
+  size_t end = *stop ? t.find(stop, from) : std::string::npos;
+  if (end == std::string::npos) end = t.size();
+  while (end > from && t[end - 1] == ' ') --end;
+  return t.substr(from, end - from);
+}
+
+// The customer number of a counter request line.
+std::string CustomerNumberOf(const std::string& t) {
+  const char* kKhh = "|FID_KHH(605_3):";
+  const size_t at = t.find(kKhh);
+  return at == std::string::npos ? "" : Upto(t, at + std::strlen(kKhh), "|");
+}
+
 }  // namespace
+
+const unsigned RequestTracker::kLoggingInStages =
+    Bit(Stage::kLoggingIn) | Bit(Stage::kLoginSent) | Bit(Stage::kTokenTaken);
 
 std::shared_ptr<LogRequest> RequestTracker::Place(const EntryLine& e) {
   const std::string& bytes = e.line->bytes;
@@ -115,11 +134,17 @@ RequestTracker::Ptr RequestTracker::Classify(const EntryLine& e, const std::stri
     return context_ = sync_;
   }
   if (At(t, 0, "SetReqBefore：")) return context_ = SyncRequest(e);
-  if (At(t, 0, "SetReqBeforeAsyn：")) return context_ = PendingAsync(e, "");
+  if (At(t, 0, "SetReqBeforeAsyn：")) return context_ = OnPrepare(e);
 
   // The synchronous login (the asynchronous one writes "SendID[..]" first), except the
   // margin-trading login line, which both write alike.
-  if (At(t, 0, "登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):")) {
+  const char* kMarginLogin = "登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):";
+  if (At(t, 0, kMarginLogin)) {
+    const std::string account = Upto(t, std::strlen(kMarginLogin), ",");
+    if (Pending* p = FindPending(nullptr, account, Bit(Stage::kLoggingIn))) {
+      p->stage = Stage::kLoginSent;
+      context_ = p->r;
+    }
     if (context_) context_->loginTried = true;
     return context_;
   }
@@ -202,8 +227,8 @@ RequestTracker::Ptr RequestTracker::OnSendId(const EntryLine& e, const std::stri
           last716_->msgIds.size() == 1 && counter != last716_->counterFuncId) {
         r = last716_;
       } else {
-        r = PendingAsync(e, sendId);
-        pending_ = nullptr;
+        r = TakeForSend(e, t);
+        r->sendId = sendId;
       }
       r->msgIds.push_back(m);
       byMsgId_[m] = r;
@@ -229,30 +254,74 @@ RequestTracker::Ptr RequestTracker::OnSendId(const EntryLine& e, const std::stri
   }
 
   if (At(t, at, "sFundAcco:")) {
-    // A new submission begins with its login.
-    if (pending_) Close(pending_);
-    pending_ = Open(LogRequest::Path::kAsync, e);
-    pending_->sendId = sendId;
-    Ptr r = pending_;
+    // A new submission begins with its login; earlier ones may still be logging in.
+    const size_t from = at + std::strlen("sFundAcco:");
     const char* kCached = ",slKhhToKen.Values[sFundAcco]:";
-    const size_t v = t.find(kCached, at);
+    const size_t v = t.find(kCached, from);
+    const std::string cached = v == std::string::npos ? "" : Upto(t, v + std::strlen(kCached), "");
     // A failure marker ("account|time") means the login is refused without a counter call.
-    if (v != std::string::npos && t.find('|', v) != std::string::npos) {
+    if (cached.find('|') != std::string::npos) {
+      Ptr r = Open(LogRequest::Path::kAsync, e);
       SetOutcome(*r, O::kError, -59, e.time);
       Close(r);
+      return context_ = r;
     }
-    return context_ = r;
+    const Stage stage = cached.empty() ? Stage::kLoggingIn : Stage::kReady;
+    return context_ = OpenPending(e, sendId, Upto(t, from, ","), stage).r;
   }
-  Ptr r = PendingAsync(e, sendId);
-  if (At(t, at, "登录柜台功能号：610301-FID_KHH(605):")) {
-    r->loginTried = true;
-  } else if (At(t, at, "登录失败:") || At(t, at, "登录失败-FID_KHH:")) {
+  return context_ = OnLoginLine(e, t, at, sendId);
+}
+
+RequestTracker::Ptr RequestTracker::OnLoginLine(const EntryLine& e, const std::string& t, size_t at,
+                                                const std::string& sendId) {
+  using O = LogRequest::Outcome;
+  const char* kLogin = "登录柜台功能号：610301-FID_KHH(605):";
+  const char* kNoSession = "登录失败-FID_KHH:";
+  const char* kToken = "取到的令牌(sFundAcco";
+  const char* kNumber = "取到柜台返回的客户号(sFundAcco";
+  // Each line names the step the login has reached: it goes to a submission just before
+  // that step, else to one of the account at any step of its login.
+  std::string account;
+  unsigned before = 0;
+  Stage after;
+  bool failed = false;
+  if (At(t, at, kLogin)) {
+    account = Upto(t, at + std::strlen(kLogin), ",");
+    before = Bit(Stage::kLoggingIn);
+    after = Stage::kLoginSent;
+  } else if (At(t, at, kNoSession)) {
+    account = Upto(t, at + std::strlen(kNoSession), ",");
+    before = Bit(Stage::kLoggingIn);
+    after = Stage::kLoggingIn;
+    failed = true;
+  } else if (At(t, at, "登录失败:")) {
+    before = Bit(Stage::kLoginSent);
+    after = Stage::kLoginSent;
+    failed = true;
+  } else if (At(t, at, kToken)) {
+    account = Upto(t, at + std::strlen(kToken), ")为：");
+    before = Bit(Stage::kLoginSent);
+    after = Stage::kTokenTaken;
+  } else if (At(t, at, kNumber)) {
+    account = Upto(t, at + std::strlen(kNumber), ")为：");
+    before = Bit(Stage::kLoginSent) | Bit(Stage::kTokenTaken);
+    after = Stage::kReady;
+  } else {
+    Pending* p = FindPending(&sendId, "", kLoggingInStages | Bit(Stage::kReady));
+    return p ? p->r : context_;
+  }
+  Pending* p = FindPending(&sendId, account, before);
+  if (!p) p = FindPending(&sendId, account, kLoggingInStages);
+  if (!p) p = &OpenPending(e, sendId, account, after);
+  p->stage = after;
+  Ptr r = p->r;
+  if (after == Stage::kLoginSent) r->loginTried = true;
+  if (after == Stage::kReady) LoginDone(*r, t, at + std::strlen(kNumber));
+  if (failed) {
     SetOutcome(*r, O::kError, -59, e.time);
     Close(r);
-  } else if (At(t, at, "取到柜台返回的客户号(sFundAcco")) {
-    LoginDone(*r, t, at + std::strlen("取到柜台返回的客户号(sFundAcco"));
   }
-  return context_ = r;
+  return r;
 }
 
 RequestTracker::Ptr RequestTracker::OnMsgId(const EntryLine& e, const std::string& t, size_t at) {
@@ -316,14 +385,7 @@ RequestTracker::Ptr RequestTracker::OnSyncFunc(const EntryLine& e, const std::st
   }
   size_t k = at;
   if (NumberAfter(t, k, "[", v) && At(t, k, "]异常 ,sType:")) {
-    // A request field that cannot be set, on the path of the latest submission or call.
-    Ptr r = pending_ && (!sync_ || pending_->id > sync_->id) ? pending_ : sync_;
-    if (r) {
-      if (r->frontFuncNo < 0) r->frontFuncNo = static_cast<int32_t>(v);
-      SetOutcome(*r, O::kError, -61, e.time);
-      if (r == pending_) Close(r);
-    }
-    return context_ = r;
+    return context_ = FieldFailed(static_cast<int32_t>(v));
   }
   return context_;
 }
@@ -355,15 +417,81 @@ RequestTracker::Ptr RequestTracker::Open(LogRequest::Path path, const EntryLine&
 
 RequestTracker::Ptr RequestTracker::SyncRequest(const EntryLine&) { return sync_; }
 
-RequestTracker::Ptr RequestTracker::PendingAsync(const EntryLine& e, const std::string& sendId) {
-  if (pending_ && (pending_->sendId.empty() || sendId.empty() || pending_->sendId == sendId)) {
-    if (pending_->sendId.empty()) pending_->sendId = sendId;
-    return pending_;
+// A request field that cannot be set, on the path of the latest submission or call.
+RequestTracker::Ptr RequestTracker::FieldFailed(int32_t front) {
+  Ptr r = sync_;
+  bool async = false;
+  const Pending* prepared = nullptr;
+  for (const Pending& p : pending_)
+    if (p.prepared && !prepared) prepared = &p;
+  if (prepared) {
+    if (!sync_ || prepared->r->id > sync_->id) {
+      r = prepared->r;
+      async = true;
+    }
+  } else if (front == 716 && Awaiting716Part()) {
+    r = last716_;  // its second counter request
+    async = true;
   }
-  if (pending_) Close(pending_);
-  pending_ = Open(LogRequest::Path::kAsync, e);
-  pending_->sendId = sendId;
-  return pending_;
+  if (!r) return nullptr;
+  if (r->frontFuncNo < 0) r->frontFuncNo = front;
+  SetOutcome(*r, LogRequest::Outcome::kError, -61, now_);
+  if (async) Close(r);
+  return r;
+}
+
+// "SetReqBeforeAsyn" comes before each counter request a submission sends.
+RequestTracker::Ptr RequestTracker::OnPrepare(const EntryLine& e) {
+  for (Pending& p : pending_) {
+    if (p.stage == Stage::kReady && !p.prepared) {
+      p.prepared = true;
+      return p.r;
+    }
+  }
+  if (Awaiting716Part()) return last716_;
+  if (Pending* p = FindPending(nullptr, "", Bit(Stage::kReady))) return p->r;
+  Pending& p = OpenPending(e, "", "", Stage::kReady);
+  p.prepared = true;
+  return p.r;
+}
+
+// The submission whose counter request the line sends: the oldest logged-in one of the
+// customer number the line names, else the oldest logged-in one.
+RequestTracker::Ptr RequestTracker::TakeForSend(const EntryLine& e, const std::string& t) {
+  Pending* p = nullptr;
+  const std::string number = CustomerNumberOf(t);
+  auto a = number.empty() ? accountOf_.end() : accountOf_.find(number);
+  if (a != accountOf_.end()) p = FindPending(nullptr, a->second, Bit(Stage::kReady));
+  if (!p) p = FindPending(nullptr, "", Bit(Stage::kReady));
+  if (!p) return Open(LogRequest::Path::kAsync, e);
+  Ptr r = p->r;
+  pending_.erase(pending_.begin() + (p - pending_.data()));
+  return r;
+}
+
+RequestTracker::Pending* RequestTracker::FindPending(const std::string* sendId,
+                                                     const std::string& account, unsigned stages) {
+  for (Pending& p : pending_) {
+    if (sendId && p.loginSendId != *sendId) continue;
+    if (!account.empty() && p.account != account) continue;
+    if (stages & Bit(p.stage)) return &p;
+  }
+  return nullptr;
+}
+
+RequestTracker::Pending& RequestTracker::OpenPending(const EntryLine& e, const std::string& sendId,
+                                                     const std::string& account, Stage stage) {
+  Pending p;
+  p.r = Open(LogRequest::Path::kAsync, e);
+  p.loginSendId = sendId;
+  p.account = account;
+  p.stage = stage;
+  pending_.push_back(std::move(p));
+  return pending_.back();
+}
+
+bool RequestTracker::Awaiting716Part() const {
+  return last716_ && !last716_->closed && last716_->msgIds.size() == 1;
 }
 
 RequestTracker::Ptr RequestTracker::ByMsgId(int64_t id) const {
@@ -416,7 +544,12 @@ void RequestTracker::Close(Ptr r) {
       r->outcome = LogRequest::Outcome::kAnswered;
     }
   }
-  if (r == pending_) pending_ = nullptr;
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->r == r) {
+      pending_.erase(it);
+      break;
+    }
+  }
   closed_.push_back(r);
 }
 
@@ -430,7 +563,10 @@ void RequestTracker::Sweep(int64_t now) {
   }
   std::sort(ending.begin(), ending.end(), [](const Ptr& a, const Ptr& b) { return a->id < b->id; });
   for (const Ptr& r : ending) Close(r);
-  if (pending_ && now - pending_->lastSeen > kForgetMs) Close(pending_);
+  std::vector<Ptr> forgotten;
+  for (const Pending& p : pending_)
+    if (now - p.r->lastSeen > kForgetMs) forgotten.push_back(p.r);
+  for (const Ptr& r : forgotten) Close(r);
   auto stale = [&](const Ptr& r) { return r->closed && now - r->lastSeen > kLingerMs; };
   for (auto it = byMsgId_.begin(); it != byMsgId_.end();)
     it = stale(it->second) ? byMsgId_.erase(it) : std::next(it);
@@ -447,7 +583,9 @@ std::vector<std::shared_ptr<LogRequest>> RequestTracker::TakeClosed() {
 
 void RequestTracker::CloseAll() {
   if (sync_) Close(sync_);
-  if (pending_) Close(pending_);
+  std::vector<Ptr> pending;
+  for (const Pending& p : pending_) pending.push_back(p.r);
+  for (const Ptr& r : pending) Close(r);
   std::vector<Ptr> open;
   for (auto& [id, r] : byMsgId_)
     if (!r->closed) open.push_back(r);
