@@ -176,6 +176,111 @@ TEST(LogRequestsTest, AsynchronousRequestsArePairedByMessageNumber) {
   for (const Case& c : cases) ExpectRequests(c.what, c.lines, c.expected);
 }
 
+// Submissions from several host threads: their lines interleave, the login lines name the
+// request's l_send_id and the send its message's own send id. Answered ones end with the
+// input, in the order they began.
+TEST(LogRequestsTest, InterleavedSubmissionsPairWithTheirOwnLogins) {
+  const std::string prepare = "SetReqBeforeAsyn：wtfs=32,branchno=8888,sStationInfo=x";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<Expect> expected;
+  } cases[] = {
+      {"two accounts, sent in the other order than they logged in",
+       {"09:00:00.000-->SendID[7]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[8]sFundAcco:100002,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.002-->SendID[8]登录柜台功能号：610301-FID_KHH(605):100002,FID_JYMM(598):***",
+        "09:00:00.003-->SendID[7]登录柜台功能号：610301-FID_KHH(605):100001,FID_JYMM(598):***",
+        "09:00:00.010-->SendID[8]取到的令牌(sFundAcco100002)为：***",
+        "09:00:00.011-->SendID[8]取到柜台返回的客户号(sFundAcco100002)为：8800002",
+        "09:00:00.020-->SendID[7]取到的令牌(sFundAcco100001)为：***",
+        "09:00:00.021-->SendID[7]取到柜台返回的客户号(sFundAcco100001)为：8800001",
+        "09:00:00.022-->" + prepare, "09:00:00.023-->" + prepare,
+        "09:00:00.024-->SendID[31]MsgID[11][403]_410503 "
+        ":|FID_KHH(605_3):8800001|FID_QQHS(8202_1):20",
+        "09:00:00.025-->SendID[32]MsgID[12][401]_410510 :|FID_KHH(605_3):8800002",
+        "09:00:00.100-->MsgID[12][401]_410510,异步返回结果数:1",
+        "09:00:00.200-->MsgID[11][403]_410503,异步返回结果数:2"},
+       {{403, O::kAnswered, 0, false, 0, false, 200}, {401, O::kAnswered, 0, false, 0, false, 99}}},
+      {"two threads of one account, both logging in",
+       {"09:00:00.000-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.002-->SendID[]登录柜台功能号：610301-FID_KHH(605):100001,FID_JYMM(598):***",
+        "09:00:00.003-->SendID[]登录柜台功能号：610301-FID_KHH(605):100001,FID_JYMM(598):***",
+        "09:00:00.010-->SendID[]取到的令牌(sFundAcco100001)为：***",
+        "09:00:00.011-->SendID[]取到柜台返回的客户号(sFundAcco100001)为：8800001",
+        "09:00:00.012-->" + prepare,
+        "09:00:00.013-->SendID[1]MsgID[1][403]_410503 :|FID_KHH(605_3):8800001",
+        "09:00:00.020-->SendID[]取到的令牌(sFundAcco100001)为：***",
+        "09:00:00.021-->SendID[]取到柜台返回的客户号(sFundAcco100001)为：8800001",
+        "09:00:00.022-->" + prepare,
+        "09:00:00.023-->SendID[2]MsgID[2][302]_410411 :|FID_KHH(605_3):8800001",
+        "09:00:00.050-->MsgID[2][302]_410411,异步返回结果数:1",
+        "09:00:00.060-->MsgID[1][403]_410503,异步返回结果数:1"},
+       {{403, O::kAnswered, 0, false, 0, false, 60}, {302, O::kAnswered, 0, false, 0, false, 49}}},
+      {"a cached-token submission sent while another logs in",
+       {"09:00:00.000-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[]登录柜台功能号：610301-FID_KHH(605):100001,FID_JYMM(598):***",
+        "09:00:00.002-->SendID[]sFundAcco:100002,slKhhToKen.Values[sFundAcco]:***",
+        "09:00:00.003-->" + prepare,
+        "09:00:00.004-->SendID[5]MsgID[5][401]_410510 :|FID_KHH(605_3):8800002",
+        "09:00:00.010-->SendID[]取到的令牌(sFundAcco100001)为：***",
+        "09:00:00.011-->SendID[]取到柜台返回的客户号(sFundAcco100001)为：8800001",
+        "09:00:00.012-->" + prepare,
+        "09:00:00.013-->SendID[6]MsgID[6][403]_410503 :|FID_KHH(605_3):8800001",
+        "09:00:00.020-->MsgID[5][401]_410510,异步返回结果数:1",
+        "09:00:00.030-->MsgID[6][403]_410503,异步返回结果数:1"},
+       {{403, O::kAnswered, 0, false, 0, false, 30}, {401, O::kAnswered, 0, false, 0, false, 18}}},
+      {"a login that fails while another is sent",
+       {"09:00:00.000-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[]sFundAcco:100002,slKhhToKen.Values[sFundAcco]:***",
+        "09:00:00.002-->SendID[]登录柜台功能号：610301-FID_KHH(605):100001,FID_JYMM(598):***",
+        "09:00:00.003-->" + prepare,
+        "09:00:00.004-->SendID[5]MsgID[5][302]_410411 :|FID_KHH(605_3):8800002",
+        "09:00:00.010-->SendID[]登录失败:网关断开",
+        "09:00:00.020-->MsgID[5][302]_410411,异步返回结果数:1"},
+       {{-1, O::kError, -59, false, 0, false, 10}, {302, O::kAnswered, 0, false, 0, false, 19}}},
+      {"a login the counter refuses without a line stays open while others are sent",
+       {"09:00:00.000-->SendID[]sFundAcco:100003,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[]登录柜台功能号：610301-FID_KHH(605):100003,FID_JYMM(598):***",
+        "09:00:00.002-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:***",
+        "09:00:00.003-->" + prepare,
+        "09:00:00.004-->SendID[5]MsgID[5][403]_410503 :|FID_KHH(605_3):8800001",
+        "09:00:00.010-->SendID[]sFundAcco:100003,slKhhToKen.Values[sFundAcco]:100003|09:00:00",
+        "09:00:00.020-->MsgID[5][403]_410503,异步返回结果数:1"},
+       {{-1, O::kError, -59, false, 0, false, 0},
+        {-1, O::kError, -59, false, 0, true, 1},
+        {403, O::kAnswered, 0, false, 0, false, 18}}},
+      {"716 prepares each of its counter requests, its margin login beside another submission",
+       {"09:00:00.000-->SendID[]sFundAcco:200001,slKhhToKen.Values[sFundAcco]:",
+        "09:00:00.001-->SendID[]sFundAcco:100001,slKhhToKen.Values[sFundAcco]:***",
+        "09:00:00.002-->登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):200001,Fix_SetString-"
+        "FID_JYMM(598):***",
+        "09:00:00.003-->" + prepare,
+        "09:00:00.004-->SendID[3]MsgID[3][403]_410503 :|FID_KHH(605_3):8800001",
+        "09:00:00.005-->SendID[]取到的令牌(sFundAcco200001)为：***",
+        "09:00:00.006-->SendID[]取到柜台返回的客户号(sFundAcco200001)为：8800002",
+        "09:00:00.007-->" + prepare,
+        "09:00:00.008-->SendID[4]MsgID[5][716]_631007 "
+        ":|FID_KHH(605_3):8800002|FID_ZJZH(716_3):200001",
+        "09:00:00.009-->" + prepare,
+        "09:00:00.010-->SendID[4]MsgID[6][716]_631005 :|FID_KHH(605_3):8800002",
+        "09:00:00.030-->MsgID[6][716]_631005,异步返回结果数:3",
+        "09:00:00.035-->MsgID[3][403]_410503,异步返回结果数:1",
+        "09:00:00.040-->MsgID[5][716]_631007,异步返回结果数:2",
+        "09:00:00.041-->收到柜台的多功能号应答iFrontMsgID：4"},
+       {{716, O::kAnswered, 0, false, 0, false, 41}, {403, O::kAnswered, 0, false, 0, false, 34}}},
+      {"716 whose second counter request has a field that cannot be set",
+       {"09:00:00.000-->[UniEntry]FuncNO:401",
+        "09:00:00.001-->SendID[9]MsgID[41][716]_631007 :|FID_KHH(605_3):8800001",
+        "09:00:00.002-->" + prepare,
+        "09:00:00.003-->[716]异常 ,sType:1,sFieldName:FID_ZQDM,sKWField:stock_code",
+        "09:00:00.004-->ExcFunctionAsyn716 执行失败:[631005]"},
+       {{716, O::kError, -61, false, 0, false, 2}, {401, O::kNone, 0, false, 0, false, 0}}},
+  };
+  for (const Case& c : cases) ExpectRequests(c.what, c.lines, c.expected);
+}
+
 TEST(LogRequestsTest, LinesThatNameNoRequestGoWithTheNearestEarlierOneThatDoes) {
   Tracked t;
   Track({"09:00:00.000-->[UniEntry]FuncNO:401",                   // 0 sync

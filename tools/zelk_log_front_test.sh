@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reads the log that the front session and the asynchronous round wrote with the assembled
 # front machine's zelk-log (under wine for the Windows build): the summary counts the requests
-# of both, and the accounts that the log holds are shown masked only.
+# of both, and no more, and the accounts that the log holds are shown masked only.
 set -eu
 front=$1
 shift  # the rest: how to run an executable (empty, or wine)
@@ -21,6 +21,11 @@ for want in "front function 200: 1 request, 1 answered" \
     *) printf 'summary lacks "%s":\n%s\n' "$want" "$summary"; exit 1 ;;
   esac
 done
+# The round's two threads interleave their submissions' lines: each pairs with its own login.
+case "$summary" in
+  *"front function not in the log"*)
+    printf 'the summary counts submissions that never were:\n%s\n' "$summary"; exit 1 ;;
+esac
 
 all=$("$@" $exe frontlogs | tr -d '\r')
 for account in 100001 8800001 A100000001; do
