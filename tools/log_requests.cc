@@ -222,8 +222,10 @@ RequestTracker::Ptr RequestTracker::OnSendId(const EntryLine& e, const std::stri
     const bool tag = FuncTag(t, j, front, counter);
     Ptr r = ByMsgId(m);
     if (!r) {
-      // The second counter request of a combined 716 comes right after the first.
-      if (tag && front == 716 && last716_ && !last716_->closed && last716_->sendId == sendId &&
+      // The second counter request of a combined 716 comes after the first; its merged
+      // answer may be logged before it, as the reply thread can collect both replies before
+      // the thread that sent it writes its send line.
+      if (tag && front == 716 && last716_ && last716_->sendId == sendId &&
           last716_->msgIds.size() == 1 && counter != last716_->counterFuncId) {
         r = last716_;
       } else {
