@@ -177,7 +177,12 @@ RequestTracker::Ptr RequestTracker::Classify(const EntryLine& e, const std::stri
   }
   if (NumberFound(t, "收到柜台的多功能号应答iFrontMsgID：", n) && At(t, 0, "收到")) {
     Ptr r = ByFrontId(n);
+    // Host threads draw message numbers at once, so the front number need not be the one
+    // before its first counter request's; the merged answer follows the reply of its last part.
+    if ((!r || r->frontFuncNo != 716 || r->closed) && lastPartReplied_ && !lastPartReplied_->closed)
+      r = lastPartReplied_;
     if (r) {
+      byFrontId_[n] = r;
       SetOutcome(*r, O::kAnswered, 0, e.time);
       Close(r);
     }
@@ -336,6 +341,7 @@ RequestTracker::Ptr RequestTracker::OnMsgId(const EntryLine& e, const std::strin
   if (!r) return nullptr;  // sent before the part of the log that is read
   // The replies of a combined request's parts do not end it; its merged answer does.
   const bool part = r->frontFuncNo == 716;
+  if (part) lastPartReplied_ = r;
   int32_t front;
   std::string counter;
   size_t j = at;

@@ -117,6 +117,7 @@ class RequestTracker {
   Ptr sync_;                      // the synchronous call in progress (or the last one)
   std::vector<Pending> pending_;  // submissions not yet sent, oldest first
   Ptr last716_;                   // the last combined request sent
+  Ptr lastPartReplied_;           // the combined request of the last part's reply line
   Ptr context_;                   // for lines that name no request
   Ptr lastHead_;                  // for lines that continue an entry
   std::unordered_map<int64_t, Ptr> byMsgId_;
