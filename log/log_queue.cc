@@ -214,6 +214,10 @@ bool TLogQueue::TakeEverything(TLogBatch& batch, bool atExit) {
 }
 
 bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) {
+  if (batch.lender_ == this) {
+    batch.Swap(lanes_[batch.lenderLane_].Taken);
+    batch.lender_ = nullptr;
+  }
   batch.Reset();
   struct Run {
     TLogBatch* Records;
@@ -222,9 +226,10 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     size_t Pos = 0;
     uint64_t Key = 0;     // of the record at Pos
     uint64_t MaxKey = 0;  // of the run's records
+    size_t LaneIndex = 0;
   };
   std::vector<Run> runs;
-  if (!held_.Empty()) runs.push_back({&held_, true, false, 0, 0, UINT64_MAX});
+  if (!held_.Empty()) runs.push_back({&held_, true, false, 0, 0, UINT64_MAX, kLogLanes});
   // One locked step per lane: its records change hands, and its buffer of the last take
   // becomes its room for the next.
   for (size_t i = 0; i < kLogLanes; ++i) {
@@ -251,12 +256,15 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     lane.MaxKey = 0;
     lane.Published.store(0, std::memory_order_relaxed);
     g.unlock();
-    runs.push_back({&lane.Taken, false, false, 0, 0, maxKey});
+    runs.push_back({&lane.Taken, false, false, 0, 0, maxKey, i});
   }
   if (runs.empty()) return false;
   if (runs.size() == 1 && !runs[0].Held && runs[0].MaxKey <= watermark) {
-    // One lane, nothing to hold: its records are the batch as they are.
+    // One lane, nothing to hold: its records are the batch as they are, lent until the next
+    // take.
     batch.Swap(*runs[0].Records);
+    batch.lender_ = this;
+    batch.lenderLane_ = runs[0].LaneIndex;
     return true;
   }
 

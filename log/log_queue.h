@@ -33,6 +33,8 @@ struct TLogEntry {
   uint64_t Key = 0;  // the queue's order, as read back from a batch
 };
 
+class TLogQueue;
+
 // Records one after another, each with the key that orders it.
 class TLogBatch {
  public:
@@ -57,6 +59,10 @@ class TLogBatch {
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t count_ = 0;  // records
+  // The queue and lane whose buffer this batch holds since the last take, to be handed back at
+  // the next: a buffer that wandered to another lane would have to grow again under a caller.
+  const TLogQueue* lender_ = nullptr;
+  size_t lenderLane_ = 0;
 };
 
 constexpr size_t kLogLanes = 64;

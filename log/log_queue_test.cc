@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -150,6 +151,60 @@ TEST(TLogQueue, KeepsTheOrderOfEntriesOneThreadQueuedAfterAnother) {
   takeInto(true);
   ASSERT_EQ(out.size(), static_cast<size_t>(kTokens));
   for (int i = 0; i < kTokens; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], std::to_string(i));
+}
+
+// Two threads queue in turn and every take finds one lane: each lane keeps writing into its own
+// two buffers, rather than into whichever the last take of another lane left it, which it would
+// have to grow again while its caller waits.
+TEST(TLogQueue, ALaneKeepsItsOwnRoomAcrossTakesOfOtherLanes) {
+  TLogQueue q(100);
+  const size_t mainLane = LogLaneOfThisThread();
+  std::atomic<int> turn{0};  // odd: the other thread's turn; -1: stop
+  std::atomic<bool> release{false};
+  std::vector<std::thread> threads;
+  // Threads on the main thread's lane stay until the end, so the next one has another id.
+  std::atomic<bool> found{false};
+  while (!found.load()) {
+    std::atomic<bool> decided{false};
+    threads.emplace_back([&] {
+      const bool mine = LogLaneOfThisThread() != mainLane;
+      if (mine) found.store(true);
+      decided.store(true);
+      if (!mine) {
+        while (!release.load()) std::this_thread::yield();
+        return;
+      }
+      for (int t; (t = turn.load()) != -1;) {
+        if (t % 2 == 0) continue;
+        Push(q, Entry("other"), 1);
+        turn.store(t + 1);
+      }
+    });
+    while (!decided.load()) std::this_thread::yield();
+  }
+  std::vector<const char*> mainRooms, otherRooms;
+  TLogBatch b;
+  for (int round = 0; round < 6; ++round) {
+    Push(q, Entry("main"), 1);
+    ASSERT_TRUE(q.TakeAll(b, 1));
+    size_t at = 0;
+    TLogEntry e;
+    ASSERT_TRUE(b.Next(at, e));
+    EXPECT_EQ(e.Text, "main");
+    mainRooms.push_back(e.Text.data());
+    turn.store(2 * round + 1);
+    while (turn.load() != 2 * round + 2) std::this_thread::yield();
+    ASSERT_TRUE(q.TakeAll(b, 1));
+    EXPECT_EQ(Texts(b), std::vector<std::string>{"other"});
+    at = 0;
+    ASSERT_TRUE(b.Next(at, e));
+    otherRooms.push_back(e.Text.data());
+  }
+  turn.store(-1);
+  release.store(true);
+  for (auto& th : threads) th.join();
+  for (const char* room : mainRooms)
+    EXPECT_EQ(std::count(otherRooms.begin(), otherRooms.end(), room), 0);
 }
 
 }  // namespace
