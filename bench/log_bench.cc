@@ -2,7 +2,8 @@
 // pair in one run:
 // - caller cost, 1 and 4 threads: both consumer threads parked, so only putting the entry in
 //   the queue counts; the callers run on threads of their own, timed from the first one's
-//   start to the last one's end while the benchmark's thread sleeps;
+//   start to the last one's end while the benchmark's thread sleeps, after unmeasured pairs
+//   that bring both sides to their steady state;
 // - writer throughput: the same number of lines already queued, from releasing the parked
 //   consumer until the file is complete and closed;
 // - end to end: one thread logs while the consumer runs, until the file is complete and closed.
@@ -46,6 +47,8 @@ const std::string kLine = "UniEntry 功能号:301 连接:0 客户号:1234567890 
 // (100 ms at 20000 lines a second). Both queues take them without dropping or blocking, as
 // neither consumer runs meanwhile.
 constexpr int kCallerBatch = 2000;
+// Caller batches of either side run before the measured ones.
+constexpr int kWarmUpPairs = 2;
 // Lines of one writer or end-to-end batch, below the writer's queue limit.
 constexpr int kLines = 90000;
 // spdlog's own default, room enough for the callers' batches of both runs of a pair.
@@ -302,21 +305,27 @@ void BM_Caller(benchmark::State& state) {
   spd.Open("caller_spdlog", kSpdlogQueue);
   Callers callers(threads);
   size_t calls = 0;
-  zelk::bench::RunPairs(
-      state, threads == 1 ? g_caller1 : g_caller4,
-      [&] {
-        spd.Park();
-        Batch b = CallerBatch(ours, callers, threads);
-        spd.Unpark();
-        calls += static_cast<size_t>(b.Units);
-        return b;
-      },
-      [&] {
-        ours.Park();
-        Batch b = CallerBatch(spd, callers, threads);
-        ours.Unpark();
-        return b;
-      });
+  auto oursBatch = [&] {
+    spd.Park();
+    Batch b = CallerBatch(ours, callers, threads);
+    spd.Unpark();
+    calls += static_cast<size_t>(b.Units);
+    return b;
+  };
+  auto spdBatch = [&] {
+    ours.Park();
+    Batch b = CallerBatch(spd, callers, threads);
+    ours.Unpark();
+    return b;
+  };
+  // Unmeasured pairs first, so that both sides are timed in their steady state: spdlog's
+  // queue is allocated whole when it is made, ours grows each lane's two buffers in its first
+  // two batches; the callers' threads and caches start cold for both.
+  for (int i = 0; i < kWarmUpPairs; ++i) {
+    oursBatch();
+    spdBatch();
+  }
+  zelk::bench::RunPairs(state, threads == 1 ? g_caller1 : g_caller4, oursBatch, spdBatch);
   ours.Close();
   spd.Close();
   const size_t oursLines = LinesUnder(ours.Dir), spdLines = LinesUnder(spd.Dir);
