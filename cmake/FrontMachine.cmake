@@ -1,6 +1,6 @@
 # A front machine to try the library with: ${CMAKE_BINARY_DIR}/front holds zelk-host (the host
 # executable), zelk-log (the log reader), kwfront-check (the mapping file checker), the
-# library, the counter stand-in, the host message library stand-in that the library imports,
+# library and its trace build (zelk-host --trace), the counter stand-in, the host message library stand-in that the library imports,
 # the C++ runtime on Windows, and the example mapping file, settings, scenario and request
 # file of front/. The library reads its files from there
 # and logs to front/frontlogs.
@@ -23,12 +23,13 @@ add_custom_target(front_machine ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELK_FRONT_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           $<TARGET_FILE:zelk-host> $<TARGET_FILE:zelk-log> $<TARGET_FILE:kwfront-check>
-          $<TARGET_FILE:i_zelk_asyn> $<TARGET_FILE:FixApi>
+          $<TARGET_FILE:i_zelk_asyn> $<TARGET_FILE:i_zelk_asyn_trace> $<TARGET_FILE:FixApi>
           ${ZELK_FRONT_RUNTIME} ${ZELK_FRONT_FILES} ${ZELK_FRONT_DIR}
   DEPENDS ${ZELK_FRONT_FILES}
   COMMENT "Front machine in ${ZELK_FRONT_DIR}"
   VERBATIM)
-add_dependencies(front_machine zelk-host zelk-log kwfront-check i_zelk_asyn FixApi r9sdk)
+add_dependencies(front_machine zelk-host zelk-log kwfront-check i_zelk_asyn i_zelk_asyn_trace FixApi
+                 r9sdk)
 
 if(NOT ZELK_FUZZ)
   set(_zelk_runner "")

@@ -7,6 +7,7 @@
 #include "common/inter_public.h"
 #include "gateway/station_info.h"
 #include "log/cipher.h"
+#include "log/trace.h"
 #include "log/write_log.h"
 
 namespace zelk {
@@ -79,6 +80,7 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   TokenCache::Entry cached;
   if (tokens.Get(account, cached) && TokenServes(cached, request)) {
     token = Trim(cached.value);
+    if (Tracing()) Trace("login " + account + ": token of an earlier login ***");
     return 0;
   }
 
@@ -101,6 +103,9 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
     g.ConnectList.SetBranchNo(connNo, branch);
     WriteLog("登录柜台功能号：610301  Fix_SetString-FID_ZJZH(716):" + account +
              ",Fix_SetString-FID_JYMM(598):" + "***");
+    if (Tracing())
+      Trace("login " + account + ": 610301 FID_ZJZH(716) " + TraceQuoted(account) +
+            ", FID_JYMM(598) ***, 1257 " + TraceQuoted(branch));
     if (g.api.Fix_CreateReq(session, 610301)) {
       g.api.Fix_SetString(session, 716, account.c_str());
       g.api.Fix_SetString(session, 598, encoded);
@@ -109,6 +114,9 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   } else {
     WriteLog("登录柜台功能号：610301  Fix_SetString-FID_KHH(605):" + account +
              ",Fix_SetString-FID_JYMM(598):" + "***");
+    if (Tracing())
+      Trace("login " + account + ": 610301 FID_KHH(605) " + TraceQuoted(account) +
+            ", FID_JYMM(598) ***");
     if (g.api.Fix_CreateReq(session, 610301)) {
       g.api.Fix_SetString(session, 605, account.c_str());
       g.api.Fix_SetString(session, 598, encoded);
@@ -119,12 +127,14 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   if (!g.api.Fix_Run(session)) {
     errInfo = GatewayErrMsg(g.api, session, 512);
     WriteLog("登录失败：sErrInfo：" + errInfo);
+    if (Tracing()) Trace("login " + account + " failed: " + errInfo);
     return -59;
   }
   const int32_t code = g.api.Fix_GetCode(session);
   if (code < 0) {
     errInfo = "柜台返回错误号：" + std::to_string(code) + "柜台返回错误信息：" +
               GatewayErrMsg(g.api, session, 512);
+    if (Tracing()) Trace("login " + account + " failed: " + errInfo);
     return -59;
   }
 
@@ -140,6 +150,8 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   const std::string customerNo = GatewayItemText(g.api, session, 605, 36, 0);
   WriteLog("取到柜台返回的客户号(sFundAcco" + account + ")为：" + customerNo);
   g.slAccoToKhh.SetItemValue(account, customerNo);
+  if (Tracing())
+    Trace("login " + account + ": customer number " + TraceQuoted(customerNo) + ", token ***");
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "log/write_log.h"
+#include "mapping/mapping_trace.h"
 
 namespace zelk {
 
@@ -99,7 +100,11 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   int32_t emitted = 0;
   std::string rowValue;
   std::string scratch;
+  const bool tracing = Tracing();
+  int32_t row = 0;  // counter rows read, for the trace
+  if (tracing) TraceAnswerHead(frontFuncNo, rows.Rows(), filter);
   while (!rows.Eof()) {
+    ++row;
     if (!filter.empty()) {
       rowValue.clear();
       for (size_t i = 0; i < filterCols.size(); ++i) {
@@ -114,18 +119,22 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
         drop = false;
       }
       if (drop) {
+        if (tracing) TraceRowDropped(row, frontFuncNo, filter, rowValue);
         rows.Next();
         continue;
       }
     }
     ++emitted;
+    if (tracing) TraceAnswerRow(row);
     for (size_t i = 0; i < rules.size(); ++i) {
       const std::string_view v =
           RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i]);
       front.AddValue(v.data(), v.size());
+      if (tracing) TraceAnswerColumn(map.Entries()[i], v);
     }
     rows.Next();
   }
+  if (tracing) TraceAnswerWritten(emitted, rows.Rows());
   if (emitted != rows.Rows()) front.RewriteHeader(0, cols, emitted);
 }
 

@@ -5,6 +5,7 @@
 #include "common/byte_text.h"
 #include "common/error.h"
 #include "common/inter_public.h"
+#include "mapping/mapping_trace.h"
 
 namespace zelk {
 
@@ -33,7 +34,11 @@ std::string CombinationKey(const TFuncNoRec& rec, TUnpack& request, int frontFun
     } catch (const std::exception&) {
       // A request without a row cannot be read; the item's default stands in.
     }
-    if (part.empty()) part = rec.Items[k].Default;
+    const bool byDefault = part.empty();
+    if (byDefault) part = rec.Items[k].Default;
+    if (Tracing())
+      Trace("  selector item " + name + (byDefault ? " empty: default " : " = ") +
+            TraceQuoted(part));
     key += "," + part;
   }
   return key;
@@ -53,8 +58,10 @@ bool FixedFuncID(const MappingTables& t, int frontFuncNo, std::string& id) {
 std::string GetFuncID(const MappingTables& t, TUnpack& request, int frontFuncNo) {
   const std::string number = std::to_string(frontFuncNo);
   std::string id;
+  const bool tracing = Tracing();
   if (const TFuncNoRec* plain = t.lstFuncNo.Get(number)) {
     id = plain->Items[0].Name;
+    if (tracing) Trace("route " + number + "=" + FuncNoEntryText(*plain));
     if (IsSelector(id)) {
       std::string key;
       try {
@@ -63,9 +70,16 @@ std::string GetFuncID(const MappingTables& t, TUnpack& request, int frontFuncNo)
         throw Error(std::string("GetFuncID.error:") + e.what());
       }
       id = CounterId(t, key);
+      if (tracing) Trace("  key " + key + (Trim(id).empty() ? ": no entry" : "=" + id));
     }
+  } else if (tracing) {
+    Trace("route " + number + ": no entry");
   }
-  if (Trim(id).empty()) id = CounterId(t, number + ",<ELSE>");
+  if (Trim(id).empty()) {
+    id = CounterId(t, number + ",<ELSE>");
+    if (tracing)
+      Trace("  fallback " + number + ",<ELSE>" + (Trim(id).empty() ? ": no entry" : "=" + id));
+  }
   if (Trim(id).empty()) throw Error("前置接口不支持该功能号! 功能号=" + number);
   return id;
 }

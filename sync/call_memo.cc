@@ -1,5 +1,6 @@
 #include "sync/call_memo.h"
 
+#include "log/trace.h"
 #include "mapping/mapping_file.h"
 #include "mapping/routing.h"
 
@@ -16,13 +17,13 @@ bool CallMemo::Served(const MappingTables& t, int frontFuncNo) {
 std::string CallMemo::FuncID(const MappingTables& t, TUnpack& request, int frontFuncNo) {
   for (const Route& r : routes_) {
     if (r.frontFuncNo != frontFuncNo) continue;
-    if (r.fixed) return r.counterFuncId;
+    if (r.fixed && !Tracing()) return r.counterFuncId;  // the trace shows the routing
     return GetFuncID(t, request, frontFuncNo);
   }
   Route r{frontFuncNo, false, std::string()};
   r.fixed = FixedFuncID(t, frontFuncNo, r.counterFuncId);
   if (routes_.size() < kKept) routes_.push_back(r);
-  return r.fixed ? r.counterFuncId : GetFuncID(t, request, frontFuncNo);
+  return r.fixed && !Tracing() ? r.counterFuncId : GetFuncID(t, request, frontFuncNo);
 }
 
 const FieldMap* CallMemo::FieldMapOf(const MappingTables& t, MappingCaches& c, int frontFuncNo,

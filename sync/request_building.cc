@@ -10,6 +10,7 @@
 #include "gateway/station_info.h"
 #include "log/write_log.h"
 #include "mapping/mapping_file.h"
+#include "mapping/mapping_trace.h"
 #include "mapping/request_rules.h"
 #include "sync/answer_reading.h"
 
@@ -150,6 +151,8 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   std::string& value = x.value;
   const TFieldMapList& entries = map->Entries();
   const std::vector<RequestField>& fields = map->RequestFields();
+  const bool tracing = Tracing();
+  if (tracing) TraceRequestHead(frontFuncNo, counterFuncId);
   for (size_t i = 0; i < fields.size(); ++i) {
     const RequestField& f = fields[i];
     value.clear();
@@ -159,8 +162,10 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
       SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
       fieldLog += f.logHead;
       fieldLog += f.secret ? std::string_view("***") : std::string_view(value);
+      if (tracing) TraceRequestField(entries[i], f.secret, value);
     } catch (const std::exception& e) {
       const TFieldMapRec& rec = entries[i];
+      if (tracing) TraceRequestFieldFailed(rec, f.secret, e.what());
       const std::string func = "[" + std::to_string(frontFuncNo) + "]";
       const std::string shown = f.secret ? "***" : value;
       WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName +
@@ -208,13 +213,17 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     errInfo = e.what();
     return false;
   }
-  if (g.settings.VersionId == 1) g.api.Fix_SetToken(session, token.c_str());
+  if (g.settings.VersionId == 1) {
+    g.api.Fix_SetToken(session, token.c_str());
+    if (Tracing()) Trace("  token ***");
+  }
 
   if (!g.api.Fix_Run(session)) {
     result = -61;
     const int32_t code = g.api.Fix_GetCode(session);
     errInfo = GatewayErrMsg(g.api, session, 1024);
     WriteLog(tag + ",Fix_Run失败!lRetCode[" + std::to_string(code) + "]errMsg[" + errInfo + "]");
+    if (Tracing()) Trace("counter " + counterFuncId + ": Fix_Run failed, " + errInfo);
     return false;
   }
   const int32_t code = g.api.Fix_GetCode(session);
@@ -222,11 +231,16 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     result = -61;
     errInfo = GatewayErrMsg(g.api, session, 1024);
     WriteLog(tag + ",通信或业务失败!lRetCode[" + std::to_string(code) + "]ErrMsg[" + errInfo + "]");
+    if (Tracing())
+      Trace("counter " + counterFuncId + ": code " + std::to_string(code) + ", " + errInfo);
     return false;
   }
   const int rows = g.api.Fix_GetCount(session);
   rc.texts.line.assign(tag).append(",返回结果数:").append(std::to_string(rows));
   WriteLog(rc.texts.line);
+  if (Tracing())
+    Trace("counter " + counterFuncId + ": " + std::to_string(rows) +
+          (rows == 1 ? " row" : " rows"));
   if (rows <= 0) {
     result = -60;
     errInfo = "无查询结果";

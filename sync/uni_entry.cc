@@ -9,6 +9,7 @@
 #include "log/write_log.h"
 #include "mapping/answer_assembly.h"
 #include "mapping/mapping_file.h"
+#include "mapping/mapping_trace.h"
 #include "pack/return_answer.h"
 #include "sync/request_building.h"
 
@@ -120,6 +121,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
         const FieldMap* map = w->memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, true);
+        if (Tracing()) TraceAnswerMap(frontFuncNo, counterFuncId, map && !map->Empty());
         if (map && !map->Empty()) {
           step = "5";
           result = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace zelk::host_tool {
 
 namespace {
@@ -26,5 +28,9 @@ std::string MakeConnectInfo(const std::string& host, int32_t port, const std::st
 }
 
 std::string DefaultLibraryFileName() { return testkit::LibraryFileName(); }
+
+std::string TraceLibraryFileName() {
+  return std::string("i_zelk_asyn_trace") + platform::kSharedLibrarySuffix;  // no "lib" either
+}
 
 }  // namespace zelk::host_tool

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "include/i_zelk_asyn.h"
+#include "log/trace.h"
 #include "testing/host_library.h"
 
 namespace zelk::host_tool {
@@ -25,6 +26,8 @@ std::string MakeConnectInfo(const std::string& host, int32_t port, const std::st
 
 // The library's file name on this platform (i_zelk_asyn.so or i_zelk_asyn.dll).
 std::string DefaultLibraryFileName();
+// The trace build's (i_zelk_asyn_trace.so or i_zelk_asyn_trace.dll), which --trace loads.
+std::string TraceLibraryFileName();
 
 class FrontLibrary {
  public:
@@ -43,6 +46,16 @@ class FrontLibrary {
           path, {"UnAsynEntryEx", "ExecThreadFuncEx", "AddConnect", "TestConnect", "DelConnect"});
     }
     return lib_.Load(path, {"UniEntry", "AddConnect", "TestConnect", "DelConnect"});
+  }
+
+  // Hands every trace line of the library to fn from now on; false when the library is not
+  // the trace build (it has no ZelkTrace_SetSink).
+  bool SetTraceSink(TraceLineFn fn, void* context) const {
+    using SetSinkFn = void (*)(TraceLineFn, void*);
+    void* symbol = lib_.Symbol(kTraceSinkExport);
+    if (!symbol) return false;
+    reinterpret_cast<SetSinkFn>(symbol)(fn, context);
+    return true;
   }
 
   // What the library raises passes through unchanged.

@@ -68,6 +68,7 @@ const Option kOptions[] = {
     Flag("--help", &HostOptions::help),
     Flag("-h", &HostOptions::help),
     Flag("--async", &HostOptions::async),
+    Flag("--trace", &HostOptions::trace),
     Flag("--brief", &HostOptions::brief, true),
     Text("--lib", &HostOptions::libraryPath),
     Text("--host", &HostOptions::host),
@@ -130,6 +131,7 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     return "give a request or --file, not both";
   }
   if (!out.async && !asyncOption.empty()) return asyncOption + " needs --async";
+  if (out.async && out.trace) return "--trace shows requests sent through UniEntry, not --async";
   return "";
 }
 
@@ -144,8 +146,8 @@ std::string UsageText() {
          "ExecThreadFuncEx.\n"
          "\n"
          "  --lib PATH     library to load (default: " +
-         DefaultLibraryFileName() +
-         u8" beside zelk-host)\n"
+         DefaultLibraryFileName() + u8" beside zelk-host, with --trace " + TraceLibraryFileName() +
+         u8")\n"
          "  --host HOST    gateway host (default 127.0.0.1)\n"
          "  --port N       gateway port (default 9100)\n"
          "  --branch B     branch number of the connection\n"
@@ -156,6 +158,13 @@ std::string UsageText() {
          "  --test         call TestConnect after connecting\n"
          "  --close        call DelConnect at the end\n"
          "  --quiet        print answers and errors only (and the summary of --async)\n"
+         "  --trace        before each answer, how the library translated the request: the\n"
+         "                 route (FunctionNo entry, selector items), the customer login, each\n"
+         "                 counter request field with its entry and value, the counter's rows,\n"
+         "                 each answer row's columns with their entries and values, rows a\n"
+         "                 filter dropped, dictionary translations; passwords and tokens show\n"
+         "                 as ***. It loads the trace build of the library, which logs to\n"
+         "                 frontlogs as i_zelk_asyn_trace_ (not with --async)\n"
          "  -h, --help     this text\n"
          "  --             end of options (for a request that starts with -)\n"
          "\n"

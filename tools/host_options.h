@@ -24,6 +24,9 @@ struct HostOptions {
   bool quiet = false;
   bool help = false;
   int32_t repeat = 1;  // every request this many times
+  // Each request's translation (route, counter request fields, answer rows) before its
+  // answer, through the trace build of the library.
+  bool trace = false;
 
   // Asynchronous mode: UnAsynEntryEx from `threads` threads, this one polling ExecThreadFuncEx.
   bool async = false;

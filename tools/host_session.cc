@@ -40,6 +40,13 @@ bool ReadRequests(const HostOptions& o, std::vector<FrontRequest>& requests, std
   return error.empty();
 }
 
+// The library's trace lines, shown as they come: UniEntry runs on this thread, so a request's
+// lines are all out before its answer.
+void ShowTraceLine(void* context, const char* line, int32_t length) {
+  std::ostream& out = *static_cast<std::ostream*>(context);
+  out << platform::GbkToUtf8(std::string(line, static_cast<size_t>(length))) << "\n";
+}
+
 // Runs call; false when it raised, which is reported on err.
 template <typename Call>
 bool Guarded(Call call, std::ostream& err) {
@@ -90,6 +97,19 @@ int Serve(const HostOptions& o, const std::string& path, const TConnectInfo& inf
     err << problem;
     return kBroken;
   }
+  if (o.trace && !lib.SetTraceSink(&ShowTraceLine, &out)) {
+    err << "export " << kTraceSinkExport << " not found in " << path
+        << ": --trace needs the trace build of the library, " << TraceLibraryFileName() << "\n";
+    return kBroken;
+  }
+  // The library stays loaded after the run; out may not.
+  struct TraceOff {
+    const FrontLibrary& lib;
+    bool on;
+    ~TraceOff() {
+      if (on) lib.SetTraceSink(nullptr, nullptr);
+    }
+  } traceOff{lib, o.trace};
 
   int conn = -1;
   if (!Guarded([&] { conn = lib.AddConnect(info); }, err)) return kBroken;
@@ -144,8 +164,9 @@ int RunHost(const HostOptions& o, std::ostream& out, std::ostream& err) {
     return kBroken;
   }
 
-  std::string path =
-      o.libraryPath.empty() ? platform::ExeFolder() + DefaultLibraryFileName() : o.libraryPath;
+  std::string path = o.libraryPath;
+  if (path.empty())
+    path = platform::ExeFolder() + (o.trace ? TraceLibraryFileName() : DefaultLibraryFileName());
   int code = Serve(o, path, info, requests, out, err);
   // Also after a failed start: the library may have logged why.
   if (!o.quiet) out << "library log: " << platform::ExeFolder() << "frontlogs\n";
