@@ -47,5 +47,5 @@ if(NOT ZELK_FUZZ)
   add_test(NAME log_secret_scan
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scan_logs.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(log_secret_scan PROPERTIES
-    DEPENDS "front_session;sync_e2e_test;async_e2e_test;demo_e2e_test;legacy_exports_e2e_test;startup_e2e_test")
+    DEPENDS "front_session;sync_e2e_test;async_e2e_test;demo_e2e_test;legacy_exports_e2e_test;startup_e2e_test;trace_e2e_test")
 endif()

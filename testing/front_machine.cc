@@ -191,6 +191,10 @@ void FrontMachine::SimAdvance(int ms) {
   if (fn) fn(ms);
 }
 
+void FrontMachine::SetTraceSink(TraceLineFn fn, void* context) {
+  TestHook<void (*)(TraceLineFn, void*)>(lib_, kTraceSinkExport)(fn, context);
+}
+
 std::string FrontMachine::Journal() {
   auto fn = reinterpret_cast<int (*)(char*, int)>(sim_.Symbol("FixSim_Journal"));
   if (!fn) return "";

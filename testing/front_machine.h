@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log/trace.h"
 #include "platform/platform.h"
 #include "testing/files.h"
 #include "testing/host_library.h"
@@ -79,6 +80,9 @@ class FrontMachine {
   void SetClock(double dateTime);
   void AdvanceClock(double seconds);
   void SetLastMsgID(unsigned last);
+
+  // The trace build's sink of the translation trace (log/trace.h); a null fn switches it off.
+  void SetTraceSink(TraceLineFn fn, void* context);
 
   // The counter stand-in's test controls.
   std::string Journal();

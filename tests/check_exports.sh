@@ -76,6 +76,12 @@ for pair in $pending; do
     echo "$name is defined now: drop the \"; not defined yet: \" of its line in $def"; fail=1
   fi
 done
+# The trace and test builds' own exports stay out of the library hosts load.
+for name in ZelkTrace_SetSink ZelkTest_SetClock ZelkTest_AdvanceClock ZelkTest_SetLastMsgID; do
+  if exported "$name"; then
+    echo "$lib exports $name, which only the trace or test build may"; fail=1
+  fi
+done
 [ $fail -eq 0 ] && echo "export table ok: $(echo $defined | wc -w) exports," \
   "$(echo $pending | wc -w) declared and not defined yet"
 exit $fail
