@@ -43,9 +43,17 @@ if(NOT ZELK_FUZZ)
            COMMAND sh ${CMAKE_SOURCE_DIR}/tools/zelk_log_front_test.sh ${ZELK_FRONT_DIR} ${_zelk_runner})
   set_tests_properties(zelk_log_front PROPERTIES DEPENDS front_session ENVIRONMENT "WINEDEBUG=-all")
 
+  # The README's trace is what zelk-host --trace prints. After the log reader's test: its log
+  # (i_zelk_asyn_trace_) is a second one in the front machine's frontlogs.
+  add_test(NAME readme_trace
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/readme_trace.sh ${ZELK_FRONT_DIR}
+                   ${CMAKE_SOURCE_DIR}/README.md ${_zelk_runner})
+  set_tests_properties(readme_trace PROPERTIES DEPENDS zelk_log_front RUN_SERIAL ON
+                                               ENVIRONMENT "WINEDEBUG=-all")
+
   # Last: every log the suite wrote, scanned for passwords and tokens.
   add_test(NAME log_secret_scan
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scan_logs.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(log_secret_scan PROPERTIES
-    DEPENDS "front_session;sync_e2e_test;async_e2e_test;demo_e2e_test;legacy_exports_e2e_test;startup_e2e_test;trace_e2e_test")
+    DEPENDS "front_session;sync_e2e_test;async_e2e_test;demo_e2e_test;legacy_exports_e2e_test;startup_e2e_test;trace_e2e_test;readme_trace")
 endif()

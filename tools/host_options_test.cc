@@ -70,6 +70,7 @@ TEST(HostOptions, RefusesWhatItCannotUse) {
       {{"--async", "--brief=1"}, "--brief takes no value"},
       {{"--threads", "2", "--brief", "1"}, "--threads needs --async"},
       {{"--wait", "5", "1"}, "--wait needs --async"},
+      {{"--async", "--trace", "1"}, "--trace shows requests sent through UniEntry, not --async"},
   };
   for (const auto& c : cases) {
     HostOptions o;

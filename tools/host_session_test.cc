@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "testing/files.h"
+#include "tools/front_library.h"
 
 namespace zelk::host_tool {
 namespace {
@@ -152,6 +153,9 @@ TEST(HostSession, BadInputOrLibraryEndsTheRunBeforeAnyCall) {
   lacking.libraryPath = partial;
   HostOptions lackingAsync = lacking;
   lackingAsync.async = true;
+  HostOptions untraced = Quiet({"1"});  // the scripted stand-in is no trace build
+  untraced.trace = true;
+  untraced.libraryPath = FakeLibrary("zelk_host_fake_front");
   const Case cases[] = {
       {badLine, "unterminated quote\n"},
       {badFile, badFile.requestFile + ": line 3: field name missing in \"=x\"\n"},
@@ -160,6 +164,9 @@ TEST(HostSession, BadInputOrLibraryEndsTheRunBeforeAnyCall) {
       {lacking, "export UniEntry not found in " + partial + "\n"},
       {lackingAsync, "export UnAsynEntryEx not found in " + partial +
                          "\nexport ExecThreadFuncEx not found in " + partial + "\n"},
+      {untraced, "export ZelkTrace_SetSink not found in " + untraced.libraryPath +
+                     ": --trace needs the trace build of the library, " + TraceLibraryFileName() +
+                     "\n"},
   };
   for (const Case& c : cases) {
     Outcome r = RunWith(c.options);
