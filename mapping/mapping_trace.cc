@@ -17,11 +17,12 @@ std::string FuncNoEntryText(const TFuncNoRec& rec) {
   return text;
 }
 
-std::string FieldMapEntryText(const TFieldMapRec& rec, bool answer) {
+std::string FieldMapEntryText(const TFieldMapRec& rec, bool answer, bool secret) {
   std::string text = FieldText(rec.sFieldName);
   if (!answer) text += "|" + std::to_string(rec.iFieldCode) + "|" + FieldText(rec.sType);
-  return text + "=" + FieldText(rec.sKWField) + "|" + FieldText(rec.sDefaultValue) + "|" +
-         FieldText(rec.sDic) + "|" + FieldText(rec.sNotNull) + "|" + FieldText(rec.sComStr);
+  const std::string def = secret && rec.sDefaultValue[0] ? "***" : FieldText(rec.sDefaultValue);
+  return text + "=" + FieldText(rec.sKWField) + "|" + def + "|" + FieldText(rec.sDic) + "|" +
+         FieldText(rec.sNotNull) + "|" + FieldText(rec.sComStr);
 }
 
 void TraceRequestHead(int frontFuncNo, const std::string& counterFuncId) {
@@ -30,12 +31,13 @@ void TraceRequestHead(int frontFuncNo, const std::string& counterFuncId) {
 }
 
 void TraceRequestField(const TFieldMapRec& rec, bool secret, const std::string& value) {
-  Trace("  " + FieldMapEntryText(rec, false) + " -> " + (secret ? "***" : TraceQuoted(value)));
+  Trace("  " + FieldMapEntryText(rec, false, secret) + " -> " +
+        (secret ? "***" : TraceQuoted(value)));
 }
 
 void TraceRequestFieldFailed(const TFieldMapRec& rec, bool secret, const std::string& error) {
   // A failure text may quote the value.
-  Trace("  " + FieldMapEntryText(rec, false) + " failed: " + (secret ? "***" : error));
+  Trace("  " + FieldMapEntryText(rec, false, secret) + " failed: " + (secret ? "***" : error));
 }
 
 void TraceAnswerMap(int frontFuncNo, const std::string& counterFuncId, bool present) {

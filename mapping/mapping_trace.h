@@ -18,8 +18,9 @@ namespace zelk {
 std::string FuncNoEntryText(const TFuncNoRec& rec);
 
 // One entry as its mapping file line: request "FID_JYS|623|3=exchange_type|1|exchange_type||",
-// answer "exchange_type=1|FID_JYS||exchange_type|".
-std::string FieldMapEntryText(const TFieldMapRec& rec, bool answer);
+// answer "exchange_type=1|FID_JYS||exchange_type|". secret: a default shows as "***" (it may
+// be a password).
+std::string FieldMapEntryText(const TFieldMapRec& rec, bool answer, bool secret = false);
 
 // "request 410413 [RequestFields_304_410413]"
 void TraceRequestHead(int frontFuncNo, const std::string& counterFuncId);

@@ -3,6 +3,7 @@
 # cancellation (the 304 line of demo.requests) in the assembled front machine (under wine for
 # the Windows build) and fails when the README's block after the line
 # "<!-- zelk-host --trace output: tests/readme_trace.sh -->" differs from what it printed.
+# What it printed is kept in frontlogs/readme.trace for the scan for secrets.
 #   readme_trace.sh FRONT README [runner...]
 set -eu
 front=$1
@@ -13,9 +14,10 @@ exe=./zelk-host
 [ -f zelk-host.exe ] && exe=./zelk-host.exe
 request=$(grep '^304 ' demo.requests)
 args="--branch 8888 --wtfs 32 --quiet --trace"
-produced=$( (printf '$ ./zelk-host %s %s\n' "$args" "'$request'"
-             # shellcheck disable=SC2086
-             "$@" $exe $args "$request") | tr -d '\r')
+mkdir -p frontlogs
+# shellcheck disable=SC2086
+"$@" $exe $args "$request" | tr -d '\r' >frontlogs/readme.trace
+produced=$(printf '$ ./zelk-host %s %s\n' "$args" "'$request'"; cat frontlogs/readme.trace)
 shown=$(awk '
   /^<!-- zelk-host --trace output: tests\/readme_trace.sh -->$/ { marked = 1; next }
   marked && !open && /^```/ { open = 1; next }

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Scans every log file the test suite left under the build tree for the passwords of the
+# Scans every log file the test suite left under the build tree, and every translation trace
+# it kept (*.trace, what zelk-host --trace and the trace tests printed), for the passwords of the
 # scenarios (six characters or more, so ordinary texts cannot match by chance), the
 # connection password the tests set, and the stand-in's tokens ("TK-"). Logs show "***".
 # A password of digits only counts where no digit stands beside it and not as a session or
@@ -16,7 +17,7 @@ secrets="$secrets
 conn-secret-77
 TK-"
 numbered='s/(Sess:|tsee=|[Ii][Dd]:?\[?|[Ii][Dd][^0-9]{1,3}|key :)[0-9]+//g'
-logs=$(find "$build" -path '*frontlogs*' -name '*.log' -type f)
+logs=$(find "$build" -type f \( -path '*frontlogs*' -name '*.log' -o -name '*.trace' \))
 [ -n "$logs" ] || { echo "no log files under $build"; exit 1; }
 found=0
 for f in $logs; do
@@ -31,5 +32,5 @@ for f in $logs; do
     fi
   done || found=1
 done
-[ $found -eq 0 ] && echo "$(echo "$logs" | wc -l) log files, no password or token"
+[ $found -eq 0 ] && echo "$(echo "$logs" | wc -l) log and trace files, no password or token"
 exit $found

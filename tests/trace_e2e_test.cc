@@ -62,6 +62,7 @@ const Case kCases[] = {
       "request 700001 [RequestFields_301_700001]",
       "  FID_JYMM|598|4=password|||| -> ***",
       "  FID_ECHO|9110|3=password|||| -> ***",  // a text field read from the password
+      "  FID_PIN|9111|4=pin|***||| -> ***",     // its default may be a password too
       "  FID_KHH|605|3=<KHH>|||| -> \"900001\"",
       "      Dict2GT exchange_type \"1\" -> \"SH\" by exchange_type,1",
       "  FID_JYS|623|3=exchange_type|1|exchange_type|| -> \"SH\"",
@@ -139,7 +140,9 @@ TEST_F(TraceE2E, TracesEachRequestsTranslationWithoutItsSecrets) {
     all.insert(all.end(), lines.begin(), lines.end());
   }
   const std::string text = Joined(all);
+  WriteFileBytes(m.Folder() + "trace_e2e.trace", text);  // for the suite's scan for secrets
   EXPECT_EQ(text.find("tr4ce-secret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tr4ce-default"), std::string::npos) << text;
   EXPECT_EQ(text.find("TK-"), std::string::npos) << text;  // the stand-in's tokens
 }
 
