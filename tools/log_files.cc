@@ -83,16 +83,24 @@ std::string FindLogFiles(const std::string& folder, std::string& name, std::vect
   out.clear();
   if (!ListLogFiles(folder, all)) return "cannot read the folder " + folder;
   if (name.empty()) {
-    std::set<std::string> names, library;
+    std::set<std::string> names, library, hosted;
     for (const LogFile& f : all) {
-      names.insert(f.id.name);
-      if (f.id.name.back() == '_') library.insert(f.id.name);
+      const std::string& n = f.id.name;
+      names.insert(n);
+      if (n.back() != '_') continue;
+      library.insert(n);
+      // The trace build's log is zelk-host --trace's, written beside the host's own.
+      const std::string trace = "_trace_";
+      if (n.size() < trace.size() || n.compare(n.size() - trace.size(), trace.size(), trace) != 0)
+        hosted.insert(n);
     }
     if (names.empty()) return "no log files (YYYYMMDD + name + .log) in " + folder;
     if (names.size() == 1)
       name = *names.begin();
     else if (library.size() == 1)
       name = *library.begin();
+    else if (hosted.size() == 1)
+      name = *hosted.begin();
     else
       return "several logs in " + folder + ": " + Joined(names) + "; choose one with --name";
   }

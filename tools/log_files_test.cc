@@ -69,6 +69,11 @@ TEST(LogFilesTest, PicksTheFoldersLogOrSaysWhichToChoose) {
   EXPECT_EQ(FindLogFiles(dir.Path(), name, files), "");
   EXPECT_EQ(name, "i_zelk_asyn_");  // the library's log, whose name ends in "_"
 
+  dir.Write("20240131i_zelk_asyn_trace_.log", "");  // zelk-host --trace's, beside it
+  name.clear();
+  EXPECT_EQ(FindLogFiles(dir.Path(), name, files), "");
+  EXPECT_EQ(name, "i_zelk_asyn_");
+
   dir.Write("20240131other_.log", "");
   name.clear();
   const std::string why = FindLogFiles(dir.Path(), name, files);
