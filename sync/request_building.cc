@@ -168,12 +168,17 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
       if (tracing) TraceRequestFieldFailed(rec, f.secret, e.what());
       const std::string func = "[" + std::to_string(frontFuncNo) + "]";
       const std::string shown = f.secret ? "***" : value;
+      // A password field's default may be a password, and the failure may quote the value.
+      const std::string shownDefault =
+          f.secret && rec.sDefaultValue[0] != '\0' ? "***" : std::string(rec.sDefaultValue);
+      const std::string why =
+          f.secret && !value.empty() ? ReplaceAll(e.what(), value, "***") : std::string(e.what());
       WriteLog(func + "异常 ,sType:" + rec.sType + ",sFieldName:" + rec.sFieldName +
-               ",sKWField:" + rec.sKWField + ",sDefaultValue:" + rec.sDefaultValue +
+               ",sKWField:" + rec.sKWField + ",sDefaultValue:" + shownDefault +
                ",sDic:" + rec.sDic + ",sNotNull:" + rec.sNotNull + ",sComStr:" + rec.sComStr +
                ",sFieldValue:" + shown + ",iFieldCode:" + std::to_string(rec.iFieldCode));
       throw Error(func + "不支持该业务或配置错误:" + rec.sFieldName + ":" + shown +
-                  ",sType:" + rec.sType + "," + e.what());
+                  ",sType:" + rec.sType + "," + why);
     }
   }
   WriteLog(fieldLog);

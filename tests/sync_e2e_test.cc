@@ -121,6 +121,12 @@ TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
        -61,
        "[410]不支持该业务或配置错误:FID_SL:12a,sType:1,",
        true},
+      {"a password that is no integer, not quoted back",
+       410,
+       {{"fund_account", "100001"}, {"password", "123456"}, {"new_password", "12a4x6"}},
+       -61,
+       "[410]不支持该业务或配置错误:FID_XMM:***,sType:1,'***' is not a valid integer value",
+       false},
       {"no request field map", 412, ok, -61,
        "[412]不支持该业务或配置错误:RequestFields_412_700017未配置", false},
       {"empty not-null field",
@@ -141,6 +147,13 @@ TEST_F(SyncE2E, RequestFailuresBecomeErrorAnswers) {
     else
       EXPECT_EQ(a.Value(0, "error_info"), c.info) << c.name;
   }
+  // The failing password field's value and its default stay out of the log.
+  std::string log;
+  for (int i = 0; i < 50 && log.find("sFieldName:FID_XMM") == std::string::npos; ++i)
+    log = m.LogText(200);
+  EXPECT_NE(log.find("sDefaultValue:***"), std::string::npos) << log;
+  for (const char* secret : {"12a4x6", "654321"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
 }
 
 struct GapCase {
