@@ -33,22 +33,38 @@ Counter& TheCounter() {
 }
 
 Counter::Counter() {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   std::string note;
   bool ok = Load(Source::kDefault, "", note);
   Note("", [&] { return std::string("# scenario ") + (ok ? "" : "rejected: ") + note; });
 }
 
 Counter::Clock::time_point Counter::Now() const {
-  return manualClock_ ? manualNow_ : Clock::now() + clockOffset_;
+  if (manualClock_.load()) return Clock::time_point(Clock::duration(manualNow_.load()));
+  return Clock::now() + Clock::duration(clockOffset_.load());
 }
 
-void Counter::WaitFor(std::unique_lock<std::mutex>& lock, Clock::time_point due) {
-  if (manualClock_) {
-    clockMoved_.wait(lock);
-  } else {
-    clockMoved_.wait_until(lock, due - clockOffset_);
+void Counter::WaitFor(std::unique_lock<std::mutex>& lock, Clock::time_point due, uint64_t moves) {
+  lock.unlock();
+  {
+    std::unique_lock<std::mutex> clock(clockMu_);
+    // A move after `moves` was read has changed the count under clockMu_, so none is missed.
+    auto moved = [&] { return clockMoves_.load() != moves; };
+    if (manualClock_.load()) {
+      clockMoved_.wait(clock, moved);
+    } else {
+      clockMoved_.wait_until(clock, due - Clock::duration(clockOffset_.load()), moved);
+    }
   }
+  lock.lock();
+}
+
+template <typename Change>
+void Counter::MoveClock(Change&& change) {
+  std::lock_guard<std::mutex> clock(clockMu_);
+  change();
+  clockMoves_.fetch_add(1);
+  clockMoved_.notify_all();
 }
 
 bool Counter::Load(Source source, const std::string& value, std::string& note) {
@@ -80,7 +96,10 @@ bool Counter::Load(Source source, const std::string& value, std::string& note) {
   }
   scenario_ = std::move(parsed);
   tokens_.clear();
-  random_.seed(scenario_.seed);
+  {
+    std::lock_guard<std::mutex> lock(randomMu_);
+    random_.seed(scenario_.seed);
+  }
   journal_.KeepInMemory(scenario_.journal);
   source_ = source;
   sourceValue_ = value;
@@ -89,11 +108,13 @@ bool Counter::Load(Source source, const std::string& value, std::string& note) {
 }
 
 Counter::Session* Counter::Find(uint32_t sess) {
-  auto it = sessions_.find(sess);
-  return it == sessions_.end() ? nullptr : &it->second;
+  auto& sessions = ShardOf(sess).sessions;
+  auto it = sessions.find(sess);
+  return it == sessions.end() ? nullptr : &it->second;
 }
 
 void Counter::SetLastError(int32_t code, const std::string& message) {
+  std::lock_guard<std::mutex> lock(lastErrorMu_);
   lastCode_ = code;
   lastMessage_ = message;
 }
@@ -111,7 +132,7 @@ std::string Counter::RequestText(const Session& s) const {
 }
 
 int Counter::Initialize() {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   std::string note;
   bool loaded = Load(source_, sourceValue_, note);
   int r = loaded && scenario_.initialize ? 1 : 0;
@@ -124,13 +145,11 @@ int Counter::Initialize() {
 }
 
 int Counter::WriteLog(int enable) {
-  std::lock_guard<std::mutex> lock(mu_);
   Note("Fix_WriteLog", [&] { return "Fix_WriteLog(" + Num(enable) + ") -> 1"; });
   return 1;
 }
 
 int Counter::SetAppInfo(const char* name, const char* version) {
-  std::lock_guard<std::mutex> lock(mu_);
   Note("Fix_SetAppInfo", [&] {
     return "Fix_SetAppInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(version)) + ") -> 1";
   });
@@ -139,7 +158,6 @@ int Counter::SetAppInfo(const char* name, const char* version) {
 
 int Counter::SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm,
                             const char* destFbdm) {
-  std::lock_guard<std::mutex> lock(mu_);
   Note("Fix_SetDefaultInfo", [&] {
     return "Fix_SetDefaultInfo(" + Quoted(Text(name)) + ", " + Quoted(Text(wtfs)) + ", " +
            Quoted(Text(fbdm)) + ", " + Quoted(Text(destFbdm)) + ") -> 1";
@@ -148,7 +166,7 @@ int Counter::SetDefaultInfo(const char* name, const char* wtfs, const char* fbdm
 }
 
 uint32_t Counter::Connect(const char* address, const char* user, const char*, int timeoutSec) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   const std::string a = Text(address);
   uint32_t h = 0;
   if (scenario_.connect && scenario_.refused.count(a) == 0) {
@@ -165,7 +183,7 @@ uint32_t Counter::Connect(const char* address, const char* user, const char*, in
 }
 
 int Counter::SetAutoReconnect(uint32_t conn, int enable) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::shared_lock<std::shared_mutex> lock(mu_);
   int r = connections_.count(conn) ? 1 : 0;
   Note("Fix_SetAutoReconnect",
        [&] { return "Fix_SetAutoReconnect(" + Num(conn) + ", " + Num(enable) + ") -> " + Num(r); });
@@ -173,7 +191,7 @@ int Counter::SetAutoReconnect(uint32_t conn, int enable) {
 }
 
 int Counter::Close(uint32_t conn) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   auto it = connections_.find(conn);
   int r = it != connections_.end() && it->second.open ? 1 : 0;
   if (r) it->second.open = false;
@@ -182,17 +200,23 @@ int Counter::Close(uint32_t conn) {
 }
 
 uint32_t Counter::AllocateSession(uint32_t conn) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = connections_.find(conn);
   uint32_t s = 0;
-  if (it == connections_.end() || !it->second.open) {
-    SetLastError(kNoSession, "no open connection " + Num(conn));
-  } else if (!scenario_.allocate) {
-    SetLastError(kNoSession, "no session available");
-  } else {
-    s = nextSession_++;
-    sessions_[s].conn = conn;
-    ++allocated_;
+  {
+    std::shared_lock<std::shared_mutex> lock(mu_);
+    auto it = connections_.find(conn);
+    if (it == connections_.end() || !it->second.open) {
+      SetLastError(kNoSession, "no open connection " + Num(conn));
+    } else if (!scenario_.allocate) {
+      SetLastError(kNoSession, "no session available");
+    } else {
+      s = nextSession_.fetch_add(1);
+    }
+  }
+  if (s != 0) {
+    Shard& shard = ShardOf(s);
+    std::lock_guard<std::mutex> lock(shard.mu);
+    shard.sessions[s].conn = conn;
+    allocated_.fetch_add(1);
   }
   Note("Fix_AllocateSession",
        [&] { return "Fix_AllocateSession(" + Num(conn) + ") -> " + Num(s); });
@@ -200,17 +224,18 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
 }
 
 int Counter::ReleaseSession(uint32_t sess) {
-  std::lock_guard<std::mutex> lock(mu_);
-  int r = sessions_.erase(sess) ? 1 : 0;
-  released_ += r;
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
+  int r = ShardOf(sess).sessions.erase(sess) ? 1 : 0;
+  released_.fetch_add(r);
   Note("Fix_ReleaseSession", [&] { return "Fix_ReleaseSession(" + Num(sess) + ") -> " + Num(r); });
   return r;
 }
 
 int Counter::CreateReq(uint32_t sess, int function) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   int r = 0;
   if (Session* s = Find(sess)) {
+    std::shared_lock<std::shared_mutex> config(mu_);
     auto entry = scenario_.functions.find(function);
     s->request = Request{};
     s->request.function = function;
@@ -225,7 +250,7 @@ int Counter::CreateReq(uint32_t sess, int function) {
 }
 
 int Counter::SetHeader(const char* name, HeaderField which, uint32_t sess, const char* value) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   const std::string v = Text(value);
   int r = 0;
   if (Session* s = Find(sess)) {
@@ -259,7 +284,7 @@ int Counter::SetHeader(const char* name, HeaderField which, uint32_t sess, const
 
 int Counter::SetField(const char* name, uint32_t sess, int field, const std::string& text,
                       bool quoted) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   int r = 0;
   if (Session* s = Find(sess)) {
     s->request.fields[field] = text;
@@ -273,7 +298,6 @@ int Counter::SetField(const char* name, uint32_t sess, int field, const std::str
 }
 
 int Counter::Encode(char* buf64) {
-  std::lock_guard<std::mutex> lock(mu_);
   const bool terminated = buf64 && std::memchr(buf64, 0, kEncodeBufferSize);
   const std::string clear = terminated ? std::string(buf64) : std::string();
   int r = EncodeInPlace(buf64) ? 1 : 0;
@@ -287,32 +311,43 @@ int Counter::Encode(char* buf64) {
 
 int Counter::Run(uint32_t sess, bool async) {
   const char* name = async ? "Fix_AsyncRun" : "Fix_Run";
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(ShardOf(sess).mu);
   Session* s = Find(sess);
   if (!s) {
     SetLastError(kInvalidSession, "invalid session");
     Note(name, [&] { return std::string(name) + "(" + Num(sess) + ") -> 0 invalid session"; });
     return 0;
   }
-  auto conn = connections_.find(s->conn);
   Outcome out;
-  if (conn == connections_.end() || !conn->second.open) {
-    out.ran = false;
-    out.answer.code = kConnectionClosed;
-    out.answer.message = "connection closed";
-  } else if (!s->request.created) {
-    out.ran = false;
-    out.answer.code = kNoRequest;
-    out.answer.message = "no request created";
-  } else {
-    out = AnswerRequest(scenario_, s->request, s->header, tokens_, tokenSerial_);
+  {
+    // A login issues a token; every other request only reads the scenario and the tokens.
+    std::shared_lock<std::shared_mutex> reading(mu_, std::defer_lock);
+    std::unique_lock<std::shared_mutex> writing(mu_, std::defer_lock);
+    if (s->request.function == kLoginFunction)
+      writing.lock();
+    else
+      reading.lock();
+    auto conn = connections_.find(s->conn);
+    if (conn == connections_.end() || !conn->second.open) {
+      out.ran = false;
+      out.answer.code = kConnectionClosed;
+      out.answer.message = "connection closed";
+    } else if (!s->request.created) {
+      out.ran = false;
+      out.answer.code = kNoRequest;
+      out.answer.message = "no request created";
+    } else {
+      out = AnswerRequest(scenario_, s->request, s->header, tokens_, tokenSerial_);
+    }
   }
   journal_.AddSecret(out.answer.token);
   if (out.answer.code < 0) SetLastError(out.answer.code, out.answer.message);
   const int r = out.ran ? 1 : 0;
   int delay = out.replyDelayMs;
-  if (out.replyDelayMaxMs > delay)
+  if (out.replyDelayMaxMs > delay) {
+    std::lock_guard<std::mutex> drawing(randomMu_);
     delay = std::uniform_int_distribution<int>(delay, out.replyDelayMaxMs)(random_);
+  }
   Note(name, [&] {
     std::string line = std::string(name) + "(" + Num(sess) + ") -> " + Num(r) + " " +
                        RequestText(*s) + " code=" + Num(out.answer.code) +
@@ -330,19 +365,22 @@ int Counter::Run(uint32_t sess, bool async) {
   if (!async && out.latencyMs > 0) {
     // The caller's session is not touched meanwhile; other threads go on while this one waits.
     const Clock::time_point done = Now() + std::chrono::milliseconds(out.latencyMs);
-    while (Now() < done) WaitFor(lock, done);
+    for (;;) {
+      const uint64_t moves = ClockMoves();
+      if (Now() >= done) break;
+      WaitFor(lock, done, moves);
+    }
   }
   return r;
 }
 
 int Counter::Unused(const char* name) {
-  std::lock_guard<std::mutex> lock(mu_);
   Note(name, [&] { return std::string(name) + "(...) -> 0"; });
   return 0;
 }
 
 int Counter::LoadScenarioFile(const char* path) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   const std::string p = Text(path);
   std::string note;
   int r = Load(p.empty() ? Source::kDefault : Source::kFile, p, note) ? 1 : 0;
@@ -352,7 +390,7 @@ int Counter::LoadScenarioFile(const char* path) {
 }
 
 int Counter::LoadScenarioText(const char* text) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::shared_mutex> lock(mu_);
   const std::string t = Text(text);
   std::string note;
   int r = Load(Source::kText, t, note) ? 1 : 0;
@@ -363,50 +401,43 @@ int Counter::LoadScenarioText(const char* text) {
 }
 
 int Counter::CopyJournal(char* buf, int size) {
-  std::lock_guard<std::mutex> lock(mu_);
-  CopyOut(journal_.Text(), buf, size);
-  return static_cast<int>(std::min<size_t>(journal_.Text().size(), INT_MAX));
+  const std::string text = journal_.Text();
+  CopyOut(text, buf, size);
+  return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
 }
 
-void Counter::ClearJournal() {
-  std::lock_guard<std::mutex> lock(mu_);
-  journal_.Clear();
-}
+void Counter::ClearJournal() { journal_.Clear(); }
 
-int Counter::OpenSessions() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return allocated_ - released_;
-}
+int Counter::OpenSessions() { return allocated_.load() - released_.load(); }
 
-int Counter::CallCount(const char* name) {
-  std::lock_guard<std::mutex> lock(mu_);
-  return journal_.CallCount(Text(name));
-}
+int Counter::CallCount(const char* name) { return journal_.CallCount(Text(name)); }
 
 int Counter::SetManualClock(int on) {
-  std::lock_guard<std::mutex> lock(mu_);
-  const int was = manualClock_ ? 1 : 0;
-  if (on && !manualClock_) {
-    manualNow_ = Now();
-    manualClock_ = true;
-  } else if (!on && manualClock_) {
-    // The steady clock takes over from the manual time, so time never runs backwards.
-    clockOffset_ = manualNow_ - Clock::now();
-    manualClock_ = false;
-  }
-  clockMoved_.notify_all();
+  int was = 0;
+  MoveClock([&] {
+    was = manualClock_.load() ? 1 : 0;
+    if (on && !was) {
+      manualNow_.store(Now().time_since_epoch().count());
+      manualClock_.store(true);
+    } else if (!on && was) {
+      // The steady clock takes over from the manual time, so time never runs backwards.
+      clockOffset_.store(manualNow_.load() - Clock::now().time_since_epoch().count());
+      manualClock_.store(false);
+    }
+  });
   Note("FixSim_SetManualClock",
        [&] { return "FixSim_SetManualClock(" + Num(on) + ") -> " + Num(was); });
   return was;
 }
 
 int Counter::AdvanceClock(int ms) {
-  std::lock_guard<std::mutex> lock(mu_);
-  const int r = manualClock_ && ms >= 0 ? 1 : 0;
-  if (r) {
-    manualNow_ += std::chrono::milliseconds(ms);
-    clockMoved_.notify_all();
-  }
+  int r = 0;
+  MoveClock([&] {
+    r = manualClock_.load() && ms >= 0 ? 1 : 0;
+    if (r)
+      manualNow_.fetch_add(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)).count());
+  });
   Note("FixSim_AdvanceClock", [&] { return "FixSim_AdvanceClock(" + Num(ms) + ") -> " + Num(r); });
   return r;
 }

@@ -1,10 +1,13 @@
 // The simulated counter behind the exported Fix_ calls: connections, sessions, requests and
 // their answers, driven by a scenario, with every call written to the journal.
-// Thread-safe: every public member takes mu_ for its whole duration, except that the
-// latency of Fix_Run and the wait of Fix_IsReplyed are spent waiting on clockMoved_, which
-// lets mu_ go, so a slow call holds up no other thread.
+// Thread-safe: a session's calls lock only the shard of sessions it lies in, so callers on
+// different sessions seldom meet; the scenario, connections and tokens are read under a
+// shared lock that only loading, connecting and logging in take exclusively. The latency of
+// Fix_Run and the wait of Fix_IsReplyed are spent waiting on the clock with no lock held.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,8 +15,10 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "sim/execute.h"
 #include "sim/journal.h"
@@ -85,15 +90,23 @@ class Counter {
   };
   enum class Source { kDefault, kFile, kText };
 
-  // Requires: mu_ held (for all the helpers below).
+  struct Shard {
+    std::mutex mu;
+    std::unordered_map<uint32_t, Session> sessions;  // guarded by mu
+  };
+  static constexpr size_t kShards = 64;
+
+  // Requires: mu_ held exclusively.
   bool Load(Source source, const std::string& value, std::string& note);
+  Shard& ShardOf(uint32_t sess) { return shards_[sess % kShards]; }
+  // Requires: the session's shard locked (for the session helpers below).
   Session* Find(uint32_t sess);
   // Whether the session's reply may be read now; a due reply stops being pending.
   bool Replied(Session& s);
   // The answer as the caller may see it now: the waiting answer while a reply is pending.
   const Answer& Visible(uint32_t sess);
   const std::string* Item(uint32_t sess, int field, int row);
-  void SetLastError(int32_t code, const std::string& message);
+  void SetLastError(int32_t code, const std::string& message);  // takes lastErrorMu_
   std::string ShownField(int field, const std::string& value) const;
   std::string RequestText(const Session& s) const;
   // Counts the call; builds its journal line only when the journal keeps it.
@@ -102,32 +115,48 @@ class Counter {
     journal_.Count(function);
     if (journal_.Keeping()) journal_.Append(makeLine());
   }
-  // The counter's clock: the steady clock, or the manual one while a test drives it.
+  // The counter's clock: the steady clock, or the manual one while a test drives it. Read
+  // without a lock.
   Clock::time_point Now() const;
-  // Waits on clockMoved_ (mu_ let go meanwhile) until the clock may have reached due: the
-  // real time on the steady clock, the next move on the manual one. Callers check again.
-  void WaitFor(std::unique_lock<std::mutex>& lock, Clock::time_point due);
+  // How often the clock was moved or switched; read before deciding to wait.
+  uint64_t ClockMoves() const { return clockMoves_.load(std::memory_order_acquire); }
+  // Lets the session lock go and waits until the clock may have reached due (the real time
+  // on the steady clock) or has moved since `moves` was read; then locks again. Callers
+  // look the session up again and check once more.
+  void WaitFor(std::unique_lock<std::mutex>& lock, Clock::time_point due, uint64_t moves);
+  // Changes the clock under clockMu_ and wakes every waiter.
+  template <typename Change>
+  void MoveClock(Change&& change);
 
-  std::mutex mu_;
-  std::condition_variable clockMoved_;  // with mu_: the manual clock moved or was switched
-  bool manualClock_ = false;            // guarded by mu_
-  Clock::time_point manualNow_;         // guarded by mu_: the manual clock's time
-  Clock::duration clockOffset_{};       // guarded by mu_: Now() - steady time, after manual spells
-  std::mt19937 random_;                 // guarded by mu_: reply delays drawn from a range
-  Scenario scenario_;                   // guarded by mu_
-  Source source_ = Source::kDefault;    // guarded by mu_
-  std::string sourceValue_;             // guarded by mu_: path or text
-  std::set<std::string> tokens_;        // guarded by mu_: issued under the current scenario
-  uint64_t tokenSerial_ = 0;            // guarded by mu_: never reset, so old tokens stay invalid
+  std::array<Shard, kShards> shards_;
+  std::atomic<uint32_t> nextSession_{1001};
+  std::atomic<int> allocated_{0};
+  std::atomic<int> released_{0};
+
+  std::shared_mutex mu_;  // exclusive: loading, connecting, logging in; shared: the rest
+  Scenario scenario_;     // guarded by mu_
+  Source source_ = Source::kDefault;  // guarded by mu_
+  std::string sourceValue_;           // guarded by mu_: path or text
+  std::set<std::string> tokens_;      // guarded by mu_: issued under the current scenario
+  uint64_t tokenSerial_ = 0;          // guarded by mu_: never reset, so old tokens stay invalid
   std::map<uint32_t, Connection> connections_;  // guarded by mu_
-  std::map<uint32_t, Session> sessions_;        // guarded by mu_
   uint32_t nextConn_ = 1;                       // guarded by mu_
-  uint32_t nextSession_ = 1001;                 // guarded by mu_
-  int allocated_ = 0;                           // guarded by mu_
-  int released_ = 0;                            // guarded by mu_
-  int32_t lastCode_ = 0;                        // guarded by mu_: answered for session 0
-  std::string lastMessage_;                     // guarded by mu_
-  Journal journal_;                             // guarded by mu_
+
+  std::mutex randomMu_;
+  std::mt19937 random_;  // guarded by randomMu_: reply delays drawn from a range
+
+  std::mutex lastErrorMu_;
+  int32_t lastCode_ = 0;     // guarded by lastErrorMu_: answered for session 0
+  std::string lastMessage_;  // guarded by lastErrorMu_
+
+  std::mutex clockMu_;                   // serialises the clock's changes
+  std::condition_variable clockMoved_;   // with clockMu_: the clock moved or was switched
+  std::atomic<uint64_t> clockMoves_{0};  // changed under clockMu_
+  std::atomic<bool> manualClock_{false};
+  std::atomic<Clock::rep> manualNow_{0};    // the manual clock's time since the epoch
+  std::atomic<Clock::rep> clockOffset_{0};  // Now() - steady time, after manual spells
+
+  Journal journal_;  // thread-safe itself
 };
 
 // The one counter of the process.

@@ -36,9 +36,10 @@ const std::string* Counter::Item(uint32_t sess, int field, int row) {
 }
 
 int Counter::IsReplyed(uint32_t sess, int waitMs) {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(ShardOf(sess).mu);
   const Clock::time_point deadline = Now() + std::chrono::milliseconds(std::max(0, waitMs));
   for (;;) {
+    const uint64_t moves = ClockMoves();
     // Looked up again after every wait: another thread may have released the session.
     Session* s = Find(sess);
     const bool replied = s && Replied(*s);
@@ -48,22 +49,32 @@ int Counter::IsReplyed(uint32_t sess, int waitMs) {
       });
       return replied ? 1 : 0;
     }
-    WaitFor(lock, s->never ? deadline : std::min(deadline, s->readyAt));
+    WaitFor(lock, s->never ? deadline : std::min(deadline, s->readyAt), moves);
   }
 }
 
 int32_t Counter::GetCode(uint32_t sess) {
-  std::lock_guard<std::mutex> lock(mu_);
-  int32_t code = sess == 0 ? lastCode_ : Find(sess) ? Visible(sess).code : kInvalidSession;
+  int32_t code = 0;
+  if (sess == 0) {
+    std::lock_guard<std::mutex> lock(lastErrorMu_);
+    code = lastCode_;
+  } else {
+    std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
+    code = Find(sess) ? Visible(sess).code : kInvalidSession;
+  }
   Note("Fix_GetCode", [&] { return "Fix_GetCode(" + Num(sess) + ") -> " + Num(code); });
   return code;
 }
 
 char* Counter::GetErrMsg(uint32_t sess, char* buf, int size) {
-  std::lock_guard<std::mutex> lock(mu_);
-  const std::string msg = sess == 0    ? lastMessage_
-                          : Find(sess) ? Visible(sess).message
-                                       : "invalid session";
+  std::string msg;
+  if (sess == 0) {
+    std::lock_guard<std::mutex> lock(lastErrorMu_);
+    msg = lastMessage_;
+  } else {
+    std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
+    msg = Find(sess) ? Visible(sess).message : "invalid session";
+  }
   CopyOut(msg, buf, size);
   Note("Fix_GetErrMsg",
        [&] { return "Fix_GetErrMsg(" + Num(sess) + ", " + Num(size) + ") -> " + Quoted(msg); });
@@ -71,14 +82,14 @@ char* Counter::GetErrMsg(uint32_t sess, char* buf, int size) {
 }
 
 int Counter::GetCount(uint32_t sess) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   int n = static_cast<int>(std::min<size_t>(Visible(sess).rows.size(), INT_MAX));
   Note("Fix_GetCount", [&] { return "Fix_GetCount(" + Num(sess) + ") -> " + Num(n); });
   return n;
 }
 
 char* Counter::GetItem(uint32_t sess, int field, char* buf, int size, int row) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   const std::string* v = Item(sess, field, row);
   static const std::string kEmpty;
   const std::string& value = v ? *v : kEmpty;
@@ -95,7 +106,7 @@ char* Counter::GetItem(uint32_t sess, int field, char* buf, int size, int row) {
 }
 
 int32_t Counter::GetLong(uint32_t sess, int field, int row) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   const std::string* v = Item(sess, field, row);
   long long n = v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
   int32_t r = static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
@@ -106,7 +117,7 @@ int32_t Counter::GetLong(uint32_t sess, int field, int row) {
 }
 
 double Counter::GetDouble(uint32_t sess, int field, int row) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   const std::string* v = Item(sess, field, row);
   double d = 0;
   if (v) {
@@ -127,7 +138,7 @@ double Counter::GetDouble(uint32_t sess, int field, int row) {
 }
 
 int Counter::GetToken(uint32_t sess, char* buf, int size) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
   const std::string& token = Visible(sess).token;
   CopyOut(token, buf, size);
   int r = token.empty() ? 0 : 1;

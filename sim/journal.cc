@@ -6,6 +6,52 @@ namespace {
 // Long runs (benchmarks) would otherwise grow the journal without bound.
 constexpr size_t kMaxText = 64u * 1024u * 1024u;
 
+// The entry points whose calls are counted without a lock; any other name is counted too.
+constexpr const char* kKnownCalls[] = {"Fix_Initialize",
+                                       "Fix_WriteLog",
+                                       "Fix_SetAppInfo",
+                                       "Fix_SetDefaultInfo",
+                                       "Fix_Connect",
+                                       "Fix_SetAutoReconnect",
+                                       "Fix_Close",
+                                       "Fix_AllocateSession",
+                                       "Fix_ReleaseSession",
+                                       "Fix_CreateReq",
+                                       "Fix_SetWTFS",
+                                       "Fix_SetFBDM",
+                                       "Fix_SetDestFBDM",
+                                       "Fix_SetNode",
+                                       "Fix_SetToken",
+                                       "Fix_SetString",
+                                       "Fix_SetLong",
+                                       "Fix_SetDouble",
+                                       "Fix_Encode",
+                                       "Fix_Run",
+                                       "Fix_AsyncRun",
+                                       "Fix_IsReplyed",
+                                       "Fix_GetCode",
+                                       "Fix_GetErrMsg",
+                                       "Fix_GetCount",
+                                       "Fix_GetItem",
+                                       "Fix_GetLong",
+                                       "Fix_GetDouble",
+                                       "Fix_GetToken",
+                                       "Fix_AddBackupSvrAddr",
+                                       "Fix_SetTimeOut",
+                                       "Fix_SetGYDM",
+                                       "Fix_Cancel",
+                                       "Fix_HaveItem",
+                                       "Fix_IsConnect",
+                                       "Fix_SetConnEvent",
+                                       "Fix_MDBSubscibeByCustomer",
+                                       "Fix_UnSubscibeByHandle",
+                                       "Fix_RegReplyCallFunc",
+                                       "Fix_AddRefSession",
+                                       "FixSim_LoadScenario",
+                                       "FixSim_LoadScenarioText",
+                                       "FixSim_SetManualClock",
+                                       "FixSim_AdvanceClock"};
+
 }  // namespace
 
 std::string Quoted(const std::string& text) {
@@ -34,13 +80,29 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+Journal::Journal() {
+  constexpr size_t n = sizeof kKnownCalls / sizeof kKnownCalls[0];
+  knownCounts_ = std::make_unique<std::atomic<int>[]>(n);
+  for (size_t i = 0; i < n; ++i) {
+    known_.emplace(kKnownCalls[i], i);
+    knownCounts_[i].store(0, std::memory_order_relaxed);
+  }
+}
+
 void Journal::Count(std::string_view function) {
-  auto it = counts_.find(function);
-  if (it == counts_.end()) it = counts_.emplace(std::string(function), 0).first;
+  auto k = known_.find(function);
+  if (k != known_.end()) {
+    knownCounts_[k->second].fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = otherCounts_.find(function);
+  if (it == otherCounts_.end()) it = otherCounts_.emplace(std::string(function), 0).first;
   ++it->second;
 }
 
 void Journal::Append(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mu_);
   if (keep_) {
     if (text_.size() + line.size() >= kMaxText) {
       size_t cut = text_.find('\n', text_.size() / 2);
@@ -58,27 +120,50 @@ void Journal::Append(const std::string& line) {
 }
 
 void Journal::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
   text_.clear();
-  counts_.clear();
+  otherCounts_.clear();
+  for (size_t i = 0; i < known_.size(); ++i) knownCounts_[i].store(0, std::memory_order_relaxed);
+}
+
+std::string Journal::Text() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return text_;
 }
 
 int Journal::CallCount(std::string_view function) const {
-  auto it = counts_.find(function);
-  return it == counts_.end() ? 0 : it->second;
+  auto k = known_.find(function);
+  if (k != known_.end()) return knownCounts_[k->second].load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = otherCounts_.find(function);
+  return it == otherCounts_.end() ? 0 : it->second;
+}
+
+void Journal::KeepInMemory(bool keep) {
+  std::lock_guard<std::mutex> lock(mu_);
+  keep_ = keep;
+  keeping_.store(keep_ || file_ != nullptr, std::memory_order_relaxed);
 }
 
 void Journal::SetFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
   if (path == filePath_ && (file_ || path.empty())) return;
   file_.reset();
   filePath_ = path;
   if (!path.empty()) file_.reset(std::fopen(path.c_str(), "ab"));
+  keeping_.store(keep_ || file_ != nullptr, std::memory_order_relaxed);
 }
 
 void Journal::AddSecret(const std::string& secret) {
-  if (!secret.empty()) secrets_.insert(secret);
+  if (secret.empty() || IsSecret(secret)) return;
+  std::unique_lock<std::shared_mutex> lock(secretsMu_);
+  secrets_.insert(secret);
 }
 
-bool Journal::IsSecret(const std::string& value) const { return secrets_.count(value) != 0; }
+bool Journal::IsSecret(const std::string& value) const {
+  std::shared_lock<std::shared_mutex> lock(secretsMu_);
+  return secrets_.count(value) != 0;
+}
 
 std::string Journal::Shown(const std::string& value) const {
   return IsSecret(value) ? kMasked : Quoted(value);

@@ -1,34 +1,41 @@
 // The record of every call the simulated counter received: lines in memory (the newest
 // 64 MiB), optionally appended to a file, and a count per call. Secrets show as "***".
-// Thread-safety: none of its own; the counter calls it under its lock.
+// Thread-safe: every member may be called from any thread. Counting a call of a known entry
+// point takes no lock, so the counter's many callers do not meet here.
 //
 //   journal.Count("Fix_Run");
 //   if (journal.Keeping()) journal.Append("Fix_Run(1001) -> 1 ...");
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zelk::sim {
 
 class Journal {
  public:
+  Journal();
+
   // One more call of the entry point function.
   void Count(std::string_view function);
   // Whether a line would go anywhere (memory or file); callers skip building lines otherwise.
-  bool Keeping() const { return keep_ || file_ != nullptr; }
+  bool Keeping() const { return keeping_.load(std::memory_order_relaxed); }
   // Appends one line (no newline in it).
   void Append(const std::string& line);
   void Clear();
-  const std::string& Text() const { return text_; }
+  std::string Text() const;
   int CallCount(std::string_view function) const;
 
-  void KeepInMemory(bool keep) { keep_ = keep; }
+  void KeepInMemory(bool keep);
   // Appends to path from now on; "" stops writing to a file.
   void SetFile(const std::string& path);
 
@@ -43,12 +50,20 @@ class Journal {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
+  // The entry points' counters, fixed at construction so counting needs no lock.
+  std::unordered_map<std::string_view, size_t> known_;
+  std::unique_ptr<std::atomic<int>[]> knownCounts_;
+
+  mutable std::mutex mu_;  // the lines, the file and the counts of other names
   std::string text_;
-  std::map<std::string, int, std::less<>> counts_;
-  std::unordered_set<std::string> secrets_;
+  std::map<std::string, int, std::less<>> otherCounts_;
   bool keep_ = true;
   std::string filePath_;
   std::unique_ptr<std::FILE, FileCloser> file_;
+  std::atomic<bool> keeping_{true};  // keep_ || file_, readable without mu_
+
+  mutable std::shared_mutex secretsMu_;
+  std::unordered_set<std::string> secrets_;
 };
 
 // Text in double quotes with \\, \", \n, \r and \t escaped.

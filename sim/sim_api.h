@@ -1,7 +1,8 @@
 // C entry points of the simulated counter client library (libFixApi.so / FixApi.dll) and the
 // FixSim_ calls that tests use to drive and inspect it.
-// Thread-safe: every function may be called from any thread; one lock serialises the counter,
-// but the latency of Fix_Run and the wait of Fix_IsReplyed are spent without it.
+// Thread-safe: every function may be called from any thread; calls on different sessions
+// seldom wait for each other, and the latency of Fix_Run and the wait of Fix_IsReplyed are
+// spent holding no lock.
 //
 //   uint32_t conn = Fix_Connect("127.0.0.1@9100/tcp", "user", "pwd", 30);
 //   uint32_t sess = Fix_AllocateSession(conn);
