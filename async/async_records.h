@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -70,8 +71,10 @@ struct TAsynAnsMsg {
   uint8_t PollCount = 0;
 };
 
-using TAsynMsgList = TOrderList<TAsynPackMsg>;    // key: MsgID, sign-extended
-using TReqFixSessList = TOrderList<TReqFixSess>;  // key: Session, zero-extended
+// Both are filed in rising key order and mostly leave oldest first: nodes kept in a deque.
+using TAsynMsgList = TSortedList<int64_t, TAsynPackMsg, std::deque>;  // key: MsgID, sign-extended
+using TReqFixSessList =
+    TSortedList<int64_t, TReqFixSess, std::deque>;  // key: Session, zero-extended
 using TFrontAnwserQueue = TMyQueue<TAsynAnsMsg>;
 
 // Queues a reply: dataLen > 0 copies that many bytes; otherwise an error whose text is the

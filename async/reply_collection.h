@@ -13,8 +13,9 @@ namespace zelk {
 constexpr double kNoRowGraceSeconds = 4;
 constexpr double kReplyWaitSeconds = 30;
 
-// Raises "柜台返回数据异常:step=" + step + "," + text after releasing the entry it failed on.
-void PollReplies(AsyncContext& c);
+// What it did (PassResult, async/reply_thread.h). Raises "柜台返回数据异常:step=" + step + "," +
+// text after releasing the entry it failed on.
+PassResult PollReplies(AsyncContext& c);
 
 // Whether any counter request awaits its reply.
 bool RepliesOutstanding(AsyncContext& c);

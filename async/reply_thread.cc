@@ -30,10 +30,10 @@ void TMyThread::Execute(void* p) {
       if (!RepliesOutstanding(c)) t.WaitForWake();
       if (t.StopRequested()) break;
       step = "1";
-      PollReplies(c);
+      const PassResult pass = PollReplies(c);
       self->passes_.fetch_add(1, std::memory_order_relaxed);
       step = "2";
-      platform::SleepMs(kPauseMs);
+      if (PauseAfter(pass)) platform::SleepMs(kPauseMs);
     } catch (const std::exception& e) {
       WriteLog("TMyThread.Execute线程异常:step=" + step + e.what());
       platform::SleepMs(kPauseAfterFailureMs);

@@ -1,5 +1,7 @@
 // The reply thread (TMyThread): runs poll passes of the reply collection while counter
-// requests are outstanding, 2 ms apart, and blocks without a time-out while none are.
+// requests are outstanding, 2 ms apart, and blocks without a time-out while none are. A pass
+// that handed on at least half of the requests it asked about is followed at once: the
+// counter answers as fast as it is asked, and a pause would only hold the answers back.
 // Thread-safety: Wake from any thread; Start and Stop by the owner. Passes run on this one
 // thread, so they never overlap. Stop never waits for the thread's exit, which would need
 // the platform's loader lock inside the unload notification.
@@ -13,6 +15,18 @@
 namespace zelk {
 
 struct AsyncContext;
+
+// What one pass of the reply collection did: the counter requests it asked about and those
+// that left the list (answered, failed, given up).
+struct PassResult {
+  int polled = 0;
+  int handedOn = 0;
+};
+
+// Whether the reply thread pauses after this pass before the next one.
+inline bool PauseAfter(const PassResult& pass) {
+  return pass.handedOn == 0 || pass.handedOn * 2 < pass.polled;
+}
 
 class TMyThread {
  public:

@@ -33,7 +33,9 @@ namespace zelk {
 // operations do not demand it, since tables read only after start-up are used unlocked.
 // Data that threads change is better kept GUARDED_BY a platform::Mutex, which the compiler
 // checks at every use.
-template <typename Key, typename T>
+// Seq holds the nodes in key order: std::vector by default; std::deque for a table whose
+// oldest entries leave first, which a vector would shift whole on every such removal.
+template <typename Key, typename T, template <typename...> class Seq = std::vector>
 class CAPABILITY("list") TSortedList {
  public:
   struct Node {
@@ -76,7 +78,7 @@ class CAPABILITY("list") TSortedList {
   bool Search(const Key& key, int64_t& index) const;  // binary search as described above
   void Unlink(int64_t index);
 
-  std::vector<std::unique_ptr<Node>> nodes_;
+  Seq<std::unique_ptr<Node>> nodes_;
   mutable std::recursive_mutex lock_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace zelk {
@@ -23,8 +24,8 @@ inline int CompareKeys(const std::string& a, const std::string& b) {
 
 }  // namespace order_list_detail
 
-template <typename Key, typename T>
-bool TSortedList<Key, T>::Search(const Key& key, int64_t& index) const {
+template <typename Key, typename T, template <typename...> class Seq>
+bool TSortedList<Key, T, Seq>::Search(const Key& key, int64_t& index) const {
   using order_list_detail::CompareKeys;
   int64_t lo = 0;
   int64_t hi = static_cast<int64_t>(nodes_.size()) - 1;
@@ -70,28 +71,30 @@ bool TSortedList<Key, T>::Search(const Key& key, int64_t& index) const {
   }
 }
 
-template <typename Key, typename T>
-bool TSortedList<Key, T>::Find(const Key& key, Node** node) const {
+template <typename Key, typename T, template <typename...> class Seq>
+bool TSortedList<Key, T, Seq>::Find(const Key& key, Node** node) const {
   int64_t index = -1;
   const bool found = Search(key, index);
   if (node != nullptr) *node = index >= 0 ? nodes_[static_cast<size_t>(index)].get() : nullptr;
   return found;
 }
 
-template <typename Key, typename T>
-int64_t TSortedList<Key, T>::IndexOf(const Key& key) const {
+template <typename Key, typename T, template <typename...> class Seq>
+int64_t TSortedList<Key, T, Seq>::IndexOf(const Key& key) const {
   int64_t index = -1;
   return Search(key, index) ? index : -1;
 }
 
-template <typename Key, typename T>
-bool TSortedList<Key, T>::Add(const Key& key, std::unique_ptr<T>& data) {
+template <typename Key, typename T, template <typename...> class Seq>
+bool TSortedList<Key, T, Seq>::Add(const Key& key, std::unique_ptr<T>& data) {
   int64_t index = -1;
   if (Search(key, index)) return false;
   // Allocate everything first: a failure must leave the list and data as they were. The
   // room grows by half again, not by one: a list filled entry by entry would be copied whole
   // on every insertion.
-  if (nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() + nodes_.size() / 2 + 16);
+  if constexpr (std::is_same_v<Seq<int>, std::vector<int>>) {
+    if (nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() + nodes_.size() / 2 + 16);
+  }
   auto node = std::make_unique<Node>();
   node->Key_ = key;
   Node* after = index >= 0 ? nodes_[static_cast<size_t>(index)].get() : nullptr;
@@ -105,16 +108,16 @@ bool TSortedList<Key, T>::Add(const Key& key, std::unique_ptr<T>& data) {
   return true;
 }
 
-template <typename Key, typename T>
-void TSortedList<Key, T>::Unlink(int64_t index) {
+template <typename Key, typename T, template <typename...> class Seq>
+void TSortedList<Key, T, Seq>::Unlink(int64_t index) {
   Node* node = nodes_[static_cast<size_t>(index)].get();
   if (node->Prev != nullptr) node->Prev->Next = node->Next;
   if (node->Next != nullptr) node->Next->Prev = node->Prev;
   nodes_.erase(nodes_.begin() + index);
 }
 
-template <typename Key, typename T>
-std::unique_ptr<T> TSortedList<Key, T>::Extract(const Key& key) {
+template <typename Key, typename T, template <typename...> class Seq>
+std::unique_ptr<T> TSortedList<Key, T, Seq>::Extract(const Key& key) {
   int64_t index = -1;
   if (!Search(key, index)) return nullptr;
   std::unique_ptr<T> data(nodes_[static_cast<size_t>(index)]->Data);
@@ -122,13 +125,13 @@ std::unique_ptr<T> TSortedList<Key, T>::Extract(const Key& key) {
   return data;
 }
 
-template <typename Key, typename T>
-bool TSortedList<Key, T>::Delete(const Key& key) {
+template <typename Key, typename T, template <typename...> class Seq>
+bool TSortedList<Key, T, Seq>::Delete(const Key& key) {
   return Remove(key, true);
 }
 
-template <typename Key, typename T>
-bool TSortedList<Key, T>::Remove(const Key& key, bool freeData) {
+template <typename Key, typename T, template <typename...> class Seq>
+bool TSortedList<Key, T, Seq>::Remove(const Key& key, bool freeData) {
   int64_t index = -1;
   if (!Search(key, index)) return false;
   T* data = nodes_[static_cast<size_t>(index)]->Data;
@@ -139,11 +142,11 @@ bool TSortedList<Key, T>::Remove(const Key& key, bool freeData) {
   return true;
 }
 
-template <typename Key, typename T>
-int TSortedList<Key, T>::Clear() {
+template <typename Key, typename T, template <typename...> class Seq>
+int TSortedList<Key, T, Seq>::Clear() {
   const int n = Count();
   // Detach first: a destructor of the data must not see a half-emptied list.
-  std::vector<std::unique_ptr<Node>> nodes;
+  Seq<std::unique_ptr<Node>> nodes;
   nodes.swap(nodes_);
   for (auto& node : nodes) {
     std::unique_ptr<T> doomed(node->Data);
@@ -152,21 +155,21 @@ int TSortedList<Key, T>::Clear() {
   return n;
 }
 
-template <typename Key, typename T>
-void TSortedList<Key, T>::ClearNodes() {
+template <typename Key, typename T, template <typename...> class Seq>
+void TSortedList<Key, T, Seq>::ClearNodes() {
   nodes_.clear();
 }
 
-template <typename Key, typename T>
-typename TSortedList<Key, T>::Node* TSortedList<Key, T>::Items(int index) const {
+template <typename Key, typename T, template <typename...> class Seq>
+typename TSortedList<Key, T, Seq>::Node* TSortedList<Key, T, Seq>::Items(int index) const {
   if (index < 0 || index >= Count()) {
     throw Error("List index out of bounds (" + std::to_string(index) + ")");
   }
   return nodes_[static_cast<size_t>(index)].get();
 }
 
-template <typename Key, typename T>
-T* TSortedList<Key, T>::Get(const Key& key) const {
+template <typename Key, typename T, template <typename...> class Seq>
+T* TSortedList<Key, T, Seq>::Get(const Key& key) const {
   int64_t index = -1;
   return Search(key, index) ? nodes_[static_cast<size_t>(index)]->Data : nullptr;
 }

@@ -212,9 +212,14 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
       s = nextSession_.fetch_add(1);
     }
   }
+  Session old;  // a released one, torn down here once the lock is let go
   if (s != 0) {
     Shard& shard = ShardOf(s);
     std::lock_guard<std::mutex> lock(shard.mu);
+    if (!shard.released.empty()) {
+      old = std::move(shard.released.back());
+      shard.released.pop_back();
+    }
     shard.sessions[s].conn = conn;
     allocated_.fetch_add(1);
   }
@@ -224,8 +229,21 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
 }
 
 int Counter::ReleaseSession(uint32_t sess) {
-  std::lock_guard<std::mutex> lock(ShardOf(sess).mu);
-  int r = ShardOf(sess).sessions.erase(sess) ? 1 : 0;
+  Session doomed;  // torn down once the lock is let go
+  int r = 0;
+  {
+    Shard& shard = ShardOf(sess);
+    std::lock_guard<std::mutex> lock(shard.mu);
+    auto it = shard.sessions.find(sess);
+    if (it != shard.sessions.end()) {
+      if (shard.released.size() < kReleasedKept)
+        shard.released.push_back(std::move(it->second));
+      else
+        doomed = std::move(it->second);
+      shard.sessions.erase(it);
+      r = 1;
+    }
+  }
   released_.fetch_add(r);
   Note("Fix_ReleaseSession", [&] { return "Fix_ReleaseSession(" + Num(sess) + ") -> " + Num(r); });
   return r;

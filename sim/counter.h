@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "sim/execute.h"
 #include "sim/journal.h"
@@ -93,8 +94,12 @@ class Counter {
   struct Shard {
     std::mutex mu;
     std::unordered_map<uint32_t, Session> sessions;  // guarded by mu
+    // Released sessions, emptied by the next allocation of this shard: the caller that
+    // releases (a library's one reply thread) does not pay for tearing them down.
+    std::vector<Session> released;  // guarded by mu
   };
   static constexpr size_t kShards = 64;
+  static constexpr size_t kReleasedKept = 32;  // per shard
 
   // Requires: mu_ held exclusively.
   bool Load(Source source, const std::string& value, std::string& note);
