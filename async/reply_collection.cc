@@ -11,14 +11,38 @@ namespace zelk {
 
 namespace {
 
-// Removes the entry and releases its record and session.
-void ReleaseEntry(AsyncContext& c, uint32_t session) {
-  {
-    ListGuard<TReqFixSessList> g(c.ReqFixSessList);
-    c.ReqFixSessList.Remove(static_cast<int64_t>(session), true);
+// The entries a pass is done with. They leave the list together, under one hold of its lock,
+// when the pass ends (also when it fails): submissions, which file under the same lock, are
+// held up once a pass rather than once a reply. Their sessions go back after that.
+class Finished {
+ public:
+  explicit Finished(AsyncContext& c) : c_(c) {}
+  ~Finished() {
+    try {
+      Release();
+    } catch (const std::exception&) {
+    }
   }
-  c.g.api.Fix_ReleaseSession(session);
-}
+  Finished(const Finished&) = delete;
+  Finished& operator=(const Finished&) = delete;
+
+  void Add(uint32_t session) { sessions_.push_back(session); }
+
+  void Release() {
+    if (sessions_.empty()) return;
+    std::vector<uint32_t> sessions;
+    sessions.swap(sessions_);
+    {
+      ListGuard<TReqFixSessList> g(c_.ReqFixSessList);
+      for (uint32_t s : sessions) c_.ReqFixSessList.Remove(static_cast<int64_t>(s), true);
+    }
+    for (uint32_t s : sessions) c_.g.api.Fix_ReleaseSession(s);
+  }
+
+ private:
+  AsyncContext& c_;
+  std::vector<uint32_t> sessions_;
+};
 
 }  // namespace
 
@@ -40,6 +64,7 @@ PassResult PollReplies(AsyncContext& c) {
   }
   PassResult pass;
   pass.polled = static_cast<int>(entries.size());
+  Finished finished(c);
   const FixApi& api = c.g.api;
   // The waiting request's code is read only for its log line.
   const bool logging = LibraryLogLevel() >= 0;
@@ -67,7 +92,7 @@ PassResult PollReplies(AsyncContext& c) {
                    errInfo + "]");
           PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, -61, errInfo.c_str(), 0);
           step = "11";
-          ReleaseEntry(c, session);
+          finished.Add(session);
           filed = false;
           ++pass.handedOn;
           continue;
@@ -78,7 +103,7 @@ PassResult PollReplies(AsyncContext& c) {
           if (ElapsedSeconds(req.SendTime, c.clock.Now()) < kNoRowGraceSeconds) continue;
           WriteLog(tag() + "柜台没有返回数据");
           step = "13";
-          ReleaseEntry(c, session);
+          finished.Add(session);
           filed = false;
           ++pass.handedOn;
           if (!c.MultiFunctionReuestLst.DoGtAnsEnvent(req.MsgID, rows, -60, nullptr, 0))
@@ -94,7 +119,7 @@ PassResult PollReplies(AsyncContext& c) {
                            prefix(), result, errInfo);
         step = "15";
         step = "16";
-        ReleaseEntry(c, session);
+        finished.Add(session);
         filed = false;
         ++pass.handedOn;
         step = "17";
@@ -123,22 +148,22 @@ PassResult PollReplies(AsyncContext& c) {
       step = "22";
       if (ElapsedSeconds(req.SendTime, c.clock.Now()) >= kReplyWaitSeconds) {
         step = "23";
-        ReleaseEntry(c, session);
+        finished.Add(session);
         filed = false;
         ++pass.handedOn;
         PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, -61,
                        "Fix_IsReplyed应答错误,柜台数据未准备就绪", 0);
       }
     } catch (const std::exception& e) {
-      if (filed) {
-        try {
-          ReleaseEntry(c, session);
-        } catch (const std::exception&) {
-        }
+      if (filed) finished.Add(session);
+      try {
+        finished.Release();
+      } catch (const std::exception&) {
       }
       throw Error("柜台返回数据异常:step=" + step + "," + e.what());
     }
   }
+  finished.Release();
   return pass;
 }
 

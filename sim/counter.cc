@@ -110,7 +110,7 @@ bool Counter::Load(Source source, const std::string& value, std::string& note) {
 Counter::Session* Counter::Find(uint32_t sess) {
   auto& sessions = ShardOf(sess).sessions;
   auto it = sessions.find(sess);
-  return it == sessions.end() ? nullptr : &it->second;
+  return it == sessions.end() ? nullptr : it->second.get();
 }
 
 void Counter::SetLastError(int32_t code, const std::string& message) {
@@ -212,15 +212,17 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
       s = nextSession_.fetch_add(1);
     }
   }
-  Session old;  // a released one, torn down here once the lock is let go
+  std::unique_ptr<Session> old;  // a released one, torn down here once the lock is let go
   if (s != 0) {
+    auto fresh = std::make_unique<Session>();
+    fresh->conn = conn;
     Shard& shard = ShardOf(s);
     std::lock_guard<std::mutex> lock(shard.mu);
     if (!shard.released.empty()) {
       old = std::move(shard.released.back());
       shard.released.pop_back();
     }
-    shard.sessions[s].conn = conn;
+    shard.sessions.emplace(s, std::move(fresh));
     allocated_.fetch_add(1);
   }
   Note("Fix_AllocateSession",
@@ -229,7 +231,7 @@ uint32_t Counter::AllocateSession(uint32_t conn) {
 }
 
 int Counter::ReleaseSession(uint32_t sess) {
-  Session doomed;  // torn down once the lock is let go
+  std::unique_ptr<Session> doomed;  // torn down once the lock is let go
   int r = 0;
   {
     Shard& shard = ShardOf(sess);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -93,10 +94,10 @@ class Counter {
 
   struct Shard {
     std::mutex mu;
-    std::unordered_map<uint32_t, Session> sessions;  // guarded by mu
-    // Released sessions, emptied by the next allocation of this shard: the caller that
-    // releases (a library's one reply thread) does not pay for tearing them down.
-    std::vector<Session> released;  // guarded by mu
+    std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions;  // guarded by mu
+    // Released sessions, torn down by the next allocation of this shard: the caller that
+    // releases (a library's one reply thread) does not pay for it.
+    std::vector<std::unique_ptr<Session>> released;  // guarded by mu
   };
   static constexpr size_t kShards = 64;
   static constexpr size_t kReleasedKept = 32;  // per shard

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -50,8 +51,17 @@ class Journal {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
+  // FNV-1a: the names are short, and every call of the counter hashes one.
+  struct NameHash {
+    size_t operator()(std::string_view name) const {
+      uint32_t h = 2166136261u;
+      for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+      return h;
+    }
+  };
+
   // The entry points' counters, fixed at construction so counting needs no lock.
-  std::unordered_map<std::string_view, size_t> known_;
+  std::unordered_map<std::string_view, size_t, NameHash> known_;
   std::unique_ptr<std::atomic<int>[]> knownCounts_;
 
   mutable std::mutex mu_;  // the lines, the file and the counts of other names
