@@ -39,4 +39,16 @@ void PostAsynAnswer(TFrontAnwserQueue& queue, int32_t msgId, int32_t code, const
   queue.Push(std::move(reply));
 }
 
+void PostAsynAnswer(TFrontAnwserQueue& queue, int32_t msgId, std::string&& data) {
+  if (data.empty()) {
+    PostAsynAnswer(queue, msgId, 0, "", 0);
+    return;
+  }
+  auto reply = std::make_unique<TAsynAnsMsg>();
+  reply->MsgID = msgId;
+  reply->DataLen = static_cast<int32_t>(data.size());
+  reply->Data = std::move(data);
+  queue.Push(std::move(reply));
+}
+
 }  // namespace zelk

@@ -81,5 +81,7 @@ using TFrontAnwserQueue = TMyQueue<TAsynAnsMsg>;
 // zero-terminated text at data (code 0 becomes -61).
 void PostAsynAnswer(TFrontAnwserQueue& queue, int32_t msgId, int32_t code, const char* data,
                     int32_t dataLen);
+// Queues an answer with data (code 0) whose bytes are taken over, not copied.
+void PostAsynAnswer(TFrontAnwserQueue& queue, int32_t msgId, std::string&& data);
 
 }  // namespace zelk

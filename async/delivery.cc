@@ -38,8 +38,9 @@ int PendingRequests(AsyncContext& c) {
 
 }  // namespace
 
-int32_t PendingLoad(AsyncContext& c) {
-  const int front = PendingRequests(c);
+int32_t PendingLoad(AsyncContext& c) { return PendingLoad(c, PendingRequests(c)); }
+
+int32_t PendingLoad(AsyncContext& c, int front) {
   const int queued = static_cast<int>(c.path.FrontAnwserQueue.Count());
   int counter = 0;
   {
@@ -110,9 +111,11 @@ int ExecThreadFuncEx(AsyncContext& c, void** reqData, char** ansBuf, int32_t* re
     if (reply) {
       step = "1";
       std::unique_ptr<TAsynPackMsg> rec;
+      // Made before the list is locked: submissions wait on that lock.
+      std::string found = "1.0:" + Address(reply.get()) + ",iMSGID:" + std::to_string(reply->MsgID);
       {
         ListGuard<TAsynMsgList> g(c.path.AsynMsgList);
-        step = "1.0:" + Address(reply.get()) + ",iMSGID:" + std::to_string(reply->MsgID);
+        step.swap(found);
         rec = c.path.AsynMsgList.Extract(static_cast<int64_t>(reply->MsgID));
         if (rec) {
           step = "1.01";
@@ -170,6 +173,7 @@ int ExecThreadFuncEx(AsyncContext& c, void** reqData, char** ansBuf, int32_t* re
     }
 
     step = "2";
+    int front = 0;  // pending front requests, counted while the list is locked anyway
     {
       ListGuard<TAsynMsgList> g(c.path.AsynMsgList);
       TAsynMsgList& list = c.path.AsynMsgList;
@@ -201,9 +205,10 @@ int ExecThreadFuncEx(AsyncContext& c, void** reqData, char** ansBuf, int32_t* re
           result = 0;
         }
       }
+      front = list.Count();
     }
     step = "6";
-    *pendingCount = PendingLoad(c);
+    *pendingCount = PendingLoad(c, front);
     return result;
   } catch (const std::exception& e) {
     const std::string text = "ExecThreadFuncEx，step:" + step + "," + e.what();

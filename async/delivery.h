@@ -33,5 +33,7 @@ bool CheckAsynTimeOut(const AsyncContext& c, const TAsynPackMsg& rec);
 
 // The load figure: pending front requests + queued replies + pending counter requests.
 int32_t PendingLoad(AsyncContext& c);
+// The same with the pending front requests already counted.
+int32_t PendingLoad(AsyncContext& c, int front);
 
 }  // namespace zelk

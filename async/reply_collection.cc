@@ -126,8 +126,7 @@ PassResult PollReplies(AsyncContext& c) {
         if (!c.MultiFunctionReuestLst.DoGtAnsEnvent(req.MsgID, rows, result, packText.data(),
                                                     static_cast<int32_t>(packText.size()))) {
           if (result == 0) {
-            PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, 0, packText.data(),
-                           static_cast<int32_t>(packText.size()));
+            PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, std::move(packText));
           } else {
             PostAsynAnswer(c.path.FrontAnwserQueue, req.MsgID, result, errInfo.c_str(), 0);
             WriteLog(tag() + " 收包错误Error[" + std::to_string(result) + "]" + errInfo);
