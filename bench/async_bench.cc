@@ -9,10 +9,11 @@
 //   p99 within 5 ms. Also the reply thread's CPU time per answer. Beside it, in the same
 //   repetition, the stand-in alone: the very gateway calls the library makes per request
 //   (checked call by call against the stand-in's counts), made directly from as many threads,
-//   each making a request's calls one after the other. The stand-in serialises every call on
-//   one lock, so this bounds what the same calls from that many threads can get through it
-//   (the library's run adds its reply thread as one more caller); the ratio says how much of
-//   it the library reaches.
+//   each making a request's calls one after the other. The stand-in locks only the shard of
+//   sessions a call's session lies in, so calls on different sessions seldom wait for each
+//   other; this is what the same calls from that many threads get through it (the library's
+//   run adds its reply thread as one more caller); the ratio says how much of it the library
+//   reaches.
 // - outstanding: 10 000 requests on their way at once, the counter answering each 50 ms after
 //   Fix_AsyncRun: requests/s and the CPU time per delivered answer of the library's reply
 //   thread (its busiest thread: the other one, the log writer, has nothing to write) and of
