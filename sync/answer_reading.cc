@@ -1,6 +1,8 @@
 #include "sync/answer_reading.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +65,32 @@ std::string_view ReadAnsFieldInPlace(const FixApi& api, const AnswerColumn& c,
   }
 }
 
+// A log line built by plain copies into the room of a string kept from row to row: the
+// string's own appends cost more than the copy for pieces this short.
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::string& line) : line_(line) {}
+  void Start(const std::string& head) {
+    line_.resize(std::max(line_.capacity(), head.size()));
+    n_ = 0;
+    Put(head.data(), head.size());
+  }
+  void Put(const char* p, size_t n) {
+    if (line_.size() - n_ < n) line_.resize(std::max(2 * line_.size(), n_ + n));
+    if (n > 0) std::memcpy(&line_[n_], p, n);
+    n_ += n;
+  }
+  void Put(std::string_view v) { Put(v.data(), v.size()); }
+  const std::string& Done() {
+    line_.resize(n_);
+    return line_;
+  }
+
+ private:
+  std::string& line_;
+  size_t n_ = 0;
+};
+
 }  // namespace
 
 std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
@@ -100,11 +128,11 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
   std::string& prefix = x.head;
   prefix.assign("[").append(std::to_string(frontFuncNo)).append("]_");
   prefix.append(counterFuncId).append(" :");
-  std::string& rowLog = x.line;
+  LineBuilder rowLog(x.line);
   std::string& owned = x.value;
   char buf[kGatewayItemBuffer];
   for (int row = 0; row < rows; ++row) {
-    rowLog.assign(prefix);
+    rowLog.Start(prefix);
     for (size_t i = 0; i < list.size(); ++i) {
       const TAnswerFieldRec& f = list[i];
       const AnswerColumn& c = columns[i];
@@ -122,10 +150,10 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
         value = c.numberFallback ? "0" : "";
       }
       s.AddValue(value.data(), value.size());
-      rowLog += c.logHead;
-      rowLog += value;
+      rowLog.Put(c.logHead);
+      rowLog.Put(value);
     }
-    WriteLog(rowLog);
+    WriteLog(rowLog.Done());
   }
 }
 
