@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zelk {
 namespace {
 
@@ -11,6 +13,21 @@ TEST(ByteText, CaseBlindComparisonFoldsAsciiLettersOnly) {
   // A GBK byte is compared as it is, even where it lies in the letter range once folded.
   EXPECT_FALSE(SameAsciiText("\xC1", "\xE1", 1));
   EXPECT_TRUE(SameAsciiText("abc", "ABD", 2));
+}
+
+// Long texts are passed over in words: a difference or a case change anywhere, in the first
+// word, on a word's edge or in the bytes after the last whole word, is seen.
+TEST(ByteText, CaseBlindComparisonOfLongTextsSeesEveryByte) {
+  const std::string base = "vc_entrust_station_ext";  // 22 bytes: two words and six more
+  for (size_t at = 0; at < base.size(); ++at) {
+    std::string other = base;
+    other[at] = static_cast<char>(other[at] ^ 0x20);  // a letter's other case, '_' becomes DEL
+    const bool letter = base[at] != '_';
+    EXPECT_EQ(SameAsciiText(base.data(), other.data(), base.size()), letter) << at;
+    other[at] = '#';
+    EXPECT_FALSE(SameAsciiText(base.data(), other.data(), base.size())) << at;
+    EXPECT_TRUE(SameAsciiText(base.data(), other.data(), at)) << at;
+  }
 }
 
 TEST(ByteText, FixedFieldsEndAtTheirFirstNulOrTheirEnd) {
