@@ -93,10 +93,15 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   const std::vector<std::string>& filterCols = kept ? kept->columns : own.columns;
 
   const std::vector<AnswerRule>& rules = map.AnswerRules();
-  // Every row has the same columns: a rule's own column is looked up once.
+  // Every row has the same columns: a rule's own column is looked up once. A plain conversion
+  // of a column the answer has is its text, or the default where it is empty, read here.
   std::vector<int> columns(rules.size(), kColumnUnknown);
-  for (size_t i = 0; i < rules.size(); ++i)
-    if (ReadsPlainColumn(rules[i])) columns[i] = rows.ColumnOf(rules[i].a1);
+  std::vector<char> plain(rules.size(), 0);
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (!ReadsPlainColumn(rules[i])) continue;
+    columns[i] = rows.ColumnOf(rules[i].a1);
+    plain[i] = rules[i].kind == AnswerRuleKind::kConvert && columns[i] >= 0;
+  }
   int32_t emitted = 0;
   std::string rowValue;
   std::string scratch;
@@ -127,8 +132,13 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
     ++emitted;
     if (tracing) TraceAnswerRow(row);
     for (size_t i = 0; i < rules.size(); ++i) {
-      const std::string_view v =
-          RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i]);
+      std::string_view v;
+      if (plain[i]) {
+        const TField& f = rows.FieldAt(columns[i]);
+        v = f.Len > 0 ? std::string_view(f.Value, f.Len) : std::string_view(rules[i].a2);
+      } else {
+        v = RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i]);
+      }
       front.AddValue(v.data(), v.size());
       if (tracing) TraceAnswerColumn(map.Entries()[i], v);
     }
