@@ -147,14 +147,13 @@ void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, st
   // Runs for most fields of every request: views of the values, one append each.
   out.clear();
   for (size_t i = 0; i < r.names.size(); ++i) {
+    if (i > 0) out += ',';
     const std::string_view v = TrimmedView(Optional(request, r.names[i]));
     if (v.empty())
       out += r.defaults[i];
     else
       out.append(v.data(), v.size());
-    out += ',';
   }
-  if (!out.empty()) out.pop_back();
   if (r.translate) {
     const std::string converted = DictConvert2Gt(t, request, r.dic, out);
     if (converted == "error")
