@@ -165,7 +165,8 @@ int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
   for (size_t i = 0; i < names; ++i) {
     const TField& f = fields_[i];
     if (f.Len != len) continue;
-    if (exact ? std::memcmp(f.Value, name.data(), len) == 0
+    // Names of one length mostly differ in their first byte: no call for those.
+    if (exact ? len == 0 || (f.Value[0] == name[0] && std::memcmp(f.Value, name.data(), len) == 0)
               : SameAsciiText(f.Value, name.data(), len)) {
       return static_cast<int>(i);
     }
