@@ -146,8 +146,10 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   RequestTexts own;
   RequestTexts& x = texts ? *texts : own;
   // The log line is built in place, its head first: the field part is long.
-  std::string& fieldLog = x.line;
-  fieldLog.assign(logPrefix).append(FuncTag(frontFuncNo, counterFuncId)).append(" :");
+  LineBuilder fieldLog(x.line);
+  fieldLog.Start(logPrefix);
+  fieldLog.Put(FuncTag(frontFuncNo, counterFuncId));
+  fieldLog.Put(" :", 2);
   std::string& value = x.value;
   const TFieldMapList& entries = map->Entries();
   const std::vector<RequestField>& fields = map->RequestFields();
@@ -160,8 +162,8 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
       FieldValue(g, t, f, request, value);
       if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
       SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
-      fieldLog += f.logHead;
-      fieldLog += f.secret ? std::string_view("***") : std::string_view(value);
+      fieldLog.Put(f.logHead);
+      fieldLog.Put(f.secret ? std::string_view("***") : std::string_view(value));
       if (tracing) TraceRequestField(entries[i], f.secret, value);
     } catch (const std::exception& e) {
       const TFieldMapRec& rec = entries[i];
@@ -181,7 +183,7 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
                   ",sType:" + rec.sType + "," + why);
     }
   }
-  WriteLog(fieldLog);
+  WriteLog(fieldLog.Done());
 }
 
 bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestContext& rc,

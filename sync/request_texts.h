@@ -4,8 +4,11 @@
 // Thread-safety: belongs to one request at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk {
@@ -27,6 +30,32 @@ struct RequestTexts {
   // keep, so that its address names it for as long as the buffers live).
   std::vector<AnswerColumn> columns;
   const void* columnsOf = nullptr;
+};
+
+// A log line built by plain copies into the room of a string kept from line to line: the
+// string's own appends cost more than the copy for pieces this short. Done() gives the line.
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::string& line) : line_(line) {}
+  void Start(const std::string& head) {
+    line_.resize(std::max(line_.capacity(), head.size()));
+    n_ = 0;
+    Put(head.data(), head.size());
+  }
+  void Put(const char* p, size_t n) {
+    if (line_.size() - n_ < n) line_.resize(std::max(2 * line_.size(), n_ + n));
+    if (n > 0) std::memcpy(&line_[n_], p, n);
+    n_ += n;
+  }
+  void Put(std::string_view v) { Put(v.data(), v.size()); }
+  const std::string& Done() {
+    line_.resize(n_);
+    return line_;
+  }
+
+ private:
+  std::string& line_;
+  size_t n_ = 0;
 };
 
 }  // namespace zelk
