@@ -46,8 +46,10 @@ char* FindZeroOrSeparator(char* p, char* end) {
   while (end - p >= 8) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
-    // A high bit for every byte below 2 (and maybe for some after the first such byte).
-    if (((w - 2 * kOnes) & ~w & kHighs) != 0) break;
+    // A high bit for every byte below 2 (and maybe for some after the first such byte): the
+    // lowest one, the first byte in memory on these little-endian targets, is exact.
+    const uint64_t found = (w - 2 * kOnes) & ~w & kHighs;
+    if (found != 0) return p + (__builtin_ctzll(found) >> 3);
     p += 8;
   }
   while (p != end && static_cast<unsigned char>(*p) > 1) ++p;
