@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test: native, AddressSanitizer + UBSan, ThreadSanitizer,
-# the Windows DLL under wine, and a short bounded run of each fuzz target; builds the tree with
-# clang's thread-safety analysis (its tests need GBK literals, which clang cannot make, so
-# they are built, not run).
+# the Windows DLL under wine, and a short bounded run of each fuzz target; builds the library
+# and the tools with clang's thread-safety analysis (the tests need GBK literals, which clang
+# cannot make).
 #   scripts/test.sh                 everything
 #   scripts/test.sh linux windows   only these presets
 #                                   (linux linux-asan linux-tsan clang-thread-safety fuzz windows)
@@ -68,11 +68,15 @@ run_preset() {
   local p=$1
   echo "==== $p ===="
   cmake --preset "$p" >/dev/null || return 1
-  cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = clang-thread-safety ]; then
+    # The locks are the library's and the tools': their targets, not the tests, which this
+    # build cannot run anyway.
+    cmake --build --preset "$p" -j "$jobs" --target front_machine i_zelk_asyn_test_hooks ||
+      return 1
     echo "clang-thread-safety: built clean with -Wthread-safety -Werror=thread-safety"
     return 0
   fi
+  cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = fuzz ]; then
     run_fuzz
     return
@@ -84,6 +88,8 @@ run_preset() {
 trap wine_stop EXIT
 bash "$ZELK_ROOT/scripts/format-check.sh" || status=1
 for p in "${presets[@]}"; do
+  started=$SECONDS
   run_preset "$p" || status=1
+  echo "==== $p: $((SECONDS - started)) s ===="
 done
 exit $status
