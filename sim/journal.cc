@@ -1,5 +1,8 @@
 #include "sim/journal.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zelk::sim {
 namespace {
 
@@ -82,17 +85,39 @@ std::string Quoted(const std::string& text) {
 
 Journal::Journal() {
   constexpr size_t n = sizeof kKnownCalls / sizeof kKnownCalls[0];
+  static_assert(n < kSlots / 2, "the table of entry points stays sparse");
+  knownCount_ = n;
+  slots_ = std::make_unique<KnownSlot[]>(kSlots);
   knownCounts_ = std::make_unique<std::atomic<int>[]>(n);
   for (size_t i = 0; i < n; ++i) {
-    known_.emplace(kKnownCalls[i], i);
+    size_t s = SlotOf(kKnownCalls[i]);
+    while (!slots_[s].name.empty()) s = (s + 1) % kSlots;
+    slots_[s] = {kKnownCalls[i], i};
     knownCounts_[i].store(0, std::memory_order_relaxed);
   }
 }
 
+size_t Journal::SlotOf(std::string_view name) {
+  // The bytes after "Fix_" tell most names apart; the length, the rest.
+  const size_t from = name.size() > 4 ? 4 : 0;
+  uint64_t w = 0;
+  if (!name.empty()) std::memcpy(&w, name.data() + from, std::min<size_t>(8, name.size() - from));
+  w ^= name.size();
+  return static_cast<size_t>((w * 0x9E3779B97F4A7C15u) >> 56) % kSlots;
+}
+
+long Journal::KnownIndex(std::string_view name) const {
+  for (size_t s = SlotOf(name);; s = (s + 1) % kSlots) {
+    const KnownSlot& k = slots_[s];
+    if (k.name.empty()) return -1;
+    if (k.name == name) return static_cast<long>(k.index);
+  }
+}
+
 void Journal::Count(std::string_view function) {
-  auto k = known_.find(function);
-  if (k != known_.end()) {
-    knownCounts_[k->second].fetch_add(1, std::memory_order_relaxed);
+  const long k = KnownIndex(function);
+  if (k >= 0) {
+    knownCounts_[static_cast<size_t>(k)].fetch_add(1, std::memory_order_relaxed);
     return;
   }
   std::lock_guard<std::mutex> lock(mu_);
@@ -123,7 +148,7 @@ void Journal::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   text_.clear();
   otherCounts_.clear();
-  for (size_t i = 0; i < known_.size(); ++i) knownCounts_[i].store(0, std::memory_order_relaxed);
+  for (size_t i = 0; i < knownCount_; ++i) knownCounts_[i].store(0, std::memory_order_relaxed);
 }
 
 std::string Journal::Text() const {
@@ -132,8 +157,8 @@ std::string Journal::Text() const {
 }
 
 int Journal::CallCount(std::string_view function) const {
-  auto k = known_.find(function);
-  if (k != known_.end()) return knownCounts_[k->second].load(std::memory_order_relaxed);
+  const long k = KnownIndex(function);
+  if (k >= 0) return knownCounts_[static_cast<size_t>(k)].load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(mu_);
   auto it = otherCounts_.find(function);
   return it == otherCounts_.end() ? 0 : it->second;

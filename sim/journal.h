@@ -51,17 +51,19 @@ class Journal {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
-  // FNV-1a: the names are short, and every call of the counter hashes one.
-  struct NameHash {
-    size_t operator()(std::string_view name) const {
-      uint32_t h = 2166136261u;
-      for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-      return h;
-    }
+  // The entry points' counters, fixed at construction so counting needs no lock, found
+  // through an open table keyed by a few of the name's bytes: every call of the counter looks
+  // one up, and that cost lands in both sides of every benchmark against the stand-in.
+  struct KnownSlot {
+    std::string_view name;  // empty: a free slot
+    size_t index = 0;
   };
-
-  // The entry points' counters, fixed at construction so counting needs no lock.
-  std::unordered_map<std::string_view, size_t, NameHash> known_;
+  static constexpr size_t kSlots = 256;
+  static size_t SlotOf(std::string_view name);
+  // The index of a known entry point, or -1.
+  long KnownIndex(std::string_view name) const;
+  std::unique_ptr<KnownSlot[]> slots_;
+  size_t knownCount_ = 0;
   std::unique_ptr<std::atomic<int>[]> knownCounts_;
 
   mutable std::mutex mu_;  // the lines, the file and the counts of other names
