@@ -1,5 +1,5 @@
-// Character boundaries in GBK and UTF-8 bytes, so both converters skip bad input alike.
-// Internal to the platform layer. Thread-safe: pure functions.
+// Character boundaries in GBK and UTF-8 bytes, so both converters skip bad input alike and
+// the mapping file checker reads UTF-8 as they do. Thread-safe: pure functions.
 #pragma once
 
 #include <cstddef>

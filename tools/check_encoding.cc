@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "platform/text_codec_scan.h"
 
 namespace zelk::kwcheck {
 
@@ -31,30 +32,6 @@ std::vector<Line> SplitLines(const std::string& t) {
   return lines;
 }
 
-// Bytes of the well-formed UTF-8 sequence at p, 0 when none starts there.
-size_t Utf8Length(const unsigned char* p, size_t n) {
-  const unsigned char c = p[0];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (n < len || p[1] < lo || p[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i)
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  return len;
-}
-
 // A line is taken for UTF-8 when all its bytes above ASCII form UTF-8 sequences and one
 // of them is three bytes or more (Chinese text). GBK text rarely reads so: a GBK line of
 // Chinese characters almost always breaks UTF-8's rules within a character or two.
@@ -66,7 +43,7 @@ bool IsUtf8Text(const std::string& t, Line l) {
       ++i;
       continue;
     }
-    const size_t len = Utf8Length(p + i, l.end - i);
+    const size_t len = platform::Utf8SeqLength(p + i, l.end - i);
     if (len == 0) return false;
     wide = wide || len >= 3;
     i += len;
