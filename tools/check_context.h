@@ -55,6 +55,18 @@ struct CheckContext {
   std::vector<NameUse> spRules;         // SPRule keys F|col of <SP> and <SPEX> columns
 };
 
+// Whether e is the first entry of its key (key: as the library compares it) in seen; a repeat
+// is warned of as never used, the first being the one a look-up finds.
+inline bool FirstOfItsKey(CheckContext& c, std::map<std::string, uint32_t>& seen,
+                          const OutlineEntry& e, const std::string& key) {
+  const auto [it, added] = seen.emplace(key, e.line);
+  if (!added)
+    c.findings.Warning(e.line, "key " + Quote(e.key) + " repeats the one of line " +
+                                   std::to_string(it->second) +
+                                   ": that one is used, this one never");
+  return added;
+}
+
 // The passes, in the order they run (each may use what the earlier ones recorded).
 void CheckRoutes(CheckContext& c);        // FunctionNo, AsynFunc, sections routes need
 void CheckSectionNames(CheckContext& c);  // sections nothing reads

@@ -191,13 +191,7 @@ void CheckAsynFunc(CheckContext& c) {
   }
   std::map<std::string, uint32_t> seen;
   for (const OutlineEntry& e : s->entries) {
-    const auto [it, added] = seen.emplace(UpperCase(e.key), e.line);
-    if (!added) {
-      c.findings.Warning(e.line, "key " + Quote(e.key) + " repeats the one of line " +
-                                     std::to_string(it->second) +
-                                     ": that one is used, this one never");
-      continue;
-    }
+    if (!FirstOfItsKey(c, seen, e, UpperCase(e.key))) continue;
     int32_t front = 0;
     if (!FrontNumber(e.key, front)) {
       c.findings.Warning(e.line, "the key " + Quote(e.key) +
@@ -228,13 +222,7 @@ void CheckRoutes(CheckContext& c) {
   std::map<std::string, uint32_t> seen;
   if (s) {
     for (const OutlineEntry& e : s->entries) {
-      const auto [it, added] = seen.emplace(e.key, e.line);
-      if (!added) {
-        c.findings.Warning(e.line, "key " + Quote(e.key) + " repeats the one of line " +
-                                       std::to_string(it->second) +
-                                       ": that one is used, this one never");
-        continue;
-      }
+      if (!FirstOfItsKey(c, seen, e, e.key)) continue;
       const std::string head = GetSplitField(e.key, 0, ',');
       int32_t front = 0;
       if (!FrontNumber(head, front)) {

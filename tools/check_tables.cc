@@ -51,13 +51,7 @@ DictionaryKeys ReadDictionary(CheckContext& c, const char* section, bool front) 
   if (!s) return d;
   std::map<std::string, uint32_t> seen;
   for (const OutlineEntry& e : s->entries) {
-    const auto [it, added] = seen.emplace(e.key, e.line);
-    if (!added) {
-      c.findings.Warning(e.line, "key " + Quote(e.key) + " repeats the one of line " +
-                                     std::to_string(it->second) +
-                                     ": that one is used, this one never");
-      continue;
-    }
+    if (!FirstOfItsKey(c, seen, e, e.key)) continue;
     if (e.key.find(',') == std::string::npos)
       c.findings.Warning(e.line, "the key " + Quote(e.key) +
                                      " has no \",\": no lookup (dictionary,value) reaches it");
@@ -154,13 +148,7 @@ void CheckFilters(CheckContext& c) {
   std::map<std::string, uint32_t> seen;
   std::set<std::string> done;
   for (const OutlineEntry& e : s->entries) {
-    const auto [it, added] = seen.emplace(UpperCase(e.key), e.line);
-    if (!added) {
-      c.findings.Warning(e.line, "key " + Quote(e.key) + " repeats the one of line " +
-                                     std::to_string(it->second) +
-                                     ": that one is used, this one never");
-      continue;
-    }
+    if (!FirstOfItsKey(c, seen, e, UpperCase(e.key))) continue;
     int32_t front = 0;
     const bool bracketed = e.key.size() > 2 && e.key.front() == '<' && e.key.back() == '>';
     if (!bracketed || !FrontOfKey(e.key.substr(1, e.key.size() - 2), front)) {
