@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gateway_calls.h"
 #include "pack/unpack.h"
 #include "sim/r9sdk/message_builder.h"
 #include "testing/files.h"
@@ -90,39 +91,6 @@ std::string Fixture(const std::string& name) {
 }
 
 // The stand-in's entry points the ceiling calls, resolved by name like the library does.
-struct GatewayCalls {
-  uint32_t (*Fix_Connect)(const char*, const char*, const char*, int);
-  uint32_t (*Fix_AllocateSession)(uint32_t);
-  int (*Fix_ReleaseSession)(uint32_t);
-  int (*Fix_CreateReq)(uint32_t, int);
-  int (*Fix_SetWTFS)(uint32_t, const char*);
-  int (*Fix_SetFBDM)(uint32_t, const char*);
-  int (*Fix_SetDestFBDM)(uint32_t, const char*);
-  int (*Fix_SetNode)(uint32_t, const char*);
-  int (*Fix_SetToken)(uint32_t, const char*);
-  int (*Fix_SetString)(uint32_t, int, const char*);
-  int (*Fix_SetLong)(uint32_t, int, int32_t);
-  int (*Fix_SetDouble)(uint32_t, int, double);
-  int (*Fix_Encode)(char*);
-  int (*Fix_Run)(uint32_t);
-  int (*Fix_AsyncRun)(uint32_t);
-  int (*Fix_IsReplyed)(uint32_t, int);
-  int32_t (*Fix_GetCode)(uint32_t);
-  int (*Fix_GetCount)(uint32_t);
-  char* (*Fix_GetItem)(uint32_t, int, char*, int, int);
-  int32_t (*Fix_GetLong)(uint32_t, int, int);
-  int (*Fix_GetToken)(uint32_t, char*, int);
-  void (*FixSim_ClearJournal)();
-  int (*FixSim_CallCount)(const char*);
-};
-
-const char* const kCountedCalls[] = {
-    "Fix_AllocateSession", "Fix_ReleaseSession", "Fix_CreateReq", "Fix_SetWTFS",   "Fix_SetFBDM",
-    "Fix_SetDestFBDM",     "Fix_SetNode",        "Fix_SetToken",  "Fix_SetString", "Fix_SetLong",
-    "Fix_SetDouble",       "Fix_Encode",         "Fix_Run",       "Fix_AsyncRun",  "Fix_IsReplyed",
-    "Fix_GetCode",         "Fix_GetCount",       "Fix_GetItem",   "Fix_GetLong",   "Fix_GetDouble",
-    "Fix_GetErrMsg",       "Fix_GetToken"};
-
 // The process's threads by id.
 std::set<int> ThreadIds() {
   std::set<int> ids;
@@ -197,10 +165,10 @@ class AsyncBench {
     // The same file again: the loader hands back the instance the library uses.
     if (!sim_.Open(m_.Folder() + zelk::testkit::GatewayStandInFileName()))
       throw std::runtime_error("cannot open the stand-in");
-    ResolveGateway();
+    zelk::bench::ResolveGatewayCalls(sim_, gw_);
     handle_ = gw_.Fix_Connect("127.0.0.1@9100/tcp", "", "", 30);
     if (handle_ == 0) throw std::runtime_error("ceiling: Fix_Connect failed");
-    Login();
+    token_ = zelk::bench::GatewayLogin(gw_, handle_, "ceiling");
     CheckSameGatewayCalls();
     // The library's threads (the reply thread and the log writer) run by now.
     for (int tid : ThreadIds())
@@ -336,7 +304,7 @@ class AsyncBench {
   // stand-in by the calling thread: the submission's, then the reply's. False when the
   // counter did not answer.
   bool CeilingRequest() const {
-    const GatewayCalls& g = gw_;
+    const zelk::bench::GatewayCalls& g = gw_;
     const uint32_t s = g.Fix_AllocateSession(handle_);
     g.Fix_SetWTFS(s, "32");
     g.Fix_SetFBDM(s, "9999");
@@ -390,69 +358,14 @@ class AsyncBench {
   }
 
  private:
-  static void* Need(const zelk::platform::DynLib& lib, const char* name) {
-    void* p = lib.Symbol(name);
-    if (!p) throw std::runtime_error(std::string("missing entry point ") + name);
-    return p;
-  }
-
-  void ResolveGateway() {
-#define ZELK_RESOLVE(name) gw_.name = reinterpret_cast<decltype(gw_.name)>(Need(sim_, #name))
-    ZELK_RESOLVE(Fix_Connect);
-    ZELK_RESOLVE(Fix_AllocateSession);
-    ZELK_RESOLVE(Fix_ReleaseSession);
-    ZELK_RESOLVE(Fix_CreateReq);
-    ZELK_RESOLVE(Fix_SetWTFS);
-    ZELK_RESOLVE(Fix_SetFBDM);
-    ZELK_RESOLVE(Fix_SetDestFBDM);
-    ZELK_RESOLVE(Fix_SetNode);
-    ZELK_RESOLVE(Fix_SetToken);
-    ZELK_RESOLVE(Fix_SetString);
-    ZELK_RESOLVE(Fix_SetLong);
-    ZELK_RESOLVE(Fix_SetDouble);
-    ZELK_RESOLVE(Fix_Encode);
-    ZELK_RESOLVE(Fix_Run);
-    ZELK_RESOLVE(Fix_AsyncRun);
-    ZELK_RESOLVE(Fix_IsReplyed);
-    ZELK_RESOLVE(Fix_GetCode);
-    ZELK_RESOLVE(Fix_GetCount);
-    ZELK_RESOLVE(Fix_GetItem);
-    ZELK_RESOLVE(Fix_GetLong);
-    ZELK_RESOLVE(Fix_GetToken);
-    ZELK_RESOLVE(FixSim_ClearJournal);
-    ZELK_RESOLVE(FixSim_CallCount);
-#undef ZELK_RESOLVE
-  }
-
-  // The ceiling's own customer login, as the library makes it once per connection.
-  void Login() {
-    const uint32_t s = gw_.Fix_AllocateSession(handle_);
-    char password[64] = "123456";
-    gw_.Fix_Encode(password);
-    gw_.Fix_CreateReq(s, 610301);
-    gw_.Fix_SetString(s, 605, "100001");
-    gw_.Fix_SetString(s, 598, password);
-    char buf[513] = {};
-    const bool ok = gw_.Fix_Run(s) && gw_.Fix_GetCode(s) >= 0 && gw_.Fix_GetToken(s, buf, 512);
-    gw_.Fix_ReleaseSession(s);
-    if (!ok) throw std::runtime_error("ceiling: login failed");
-    token_ = buf;
-  }
-
-  std::map<std::string, int> CallCounts() const {
-    std::map<std::string, int> counts;
-    for (const char* name : kCountedCalls) counts[name] = gw_.FixSim_CallCount(name);
-    return counts;
-  }
-
   // The ceiling is only a ceiling of the library's calls when it makes exactly those.
   void CheckSameGatewayCalls() {
     gw_.FixSim_ClearJournal();
     RunResult r = Run(kInstantFunc, 1, 1, 1, false);
-    const auto library = CallCounts();
+    const auto library = zelk::bench::GatewayCallCounts(gw_);
     gw_.FixSim_ClearJournal();
     const bool answered = CeilingRequest();
-    const auto ceiling = CallCounts();
+    const auto ceiling = zelk::bench::GatewayCallCounts(gw_);
     if (!r.problem.empty() || !answered)
       throw std::runtime_error("ceiling check: a request was not answered");
     std::string differ;
@@ -482,7 +395,7 @@ class AsyncBench {
 
   FrontMachine m_;
   zelk::platform::DynLib sim_;
-  GatewayCalls gw_{};
+  zelk::bench::GatewayCalls gw_{};
   uint32_t handle_ = 0;
   std::string token_;
   int conn_ = -1;

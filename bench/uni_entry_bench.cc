@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gateway_calls.h"
 #include "bench/ratio.h"
 #include "bench/runner.h"
 #include "pack/unpack.h"
@@ -79,36 +80,6 @@ constexpr int kThreads = 8;
 constexpr int kSlowRequestsPerThread = 25;  // 50 ms of counter time for each thread
 
 // The stand-in's entry points the baseline calls, resolved by name like the library does.
-struct GatewayCalls {
-  uint32_t (*Fix_Connect)(const char*, const char*, const char*, int);
-  uint32_t (*Fix_AllocateSession)(uint32_t);
-  int (*Fix_ReleaseSession)(uint32_t);
-  int (*Fix_CreateReq)(uint32_t, int);
-  int (*Fix_SetWTFS)(uint32_t, const char*);
-  int (*Fix_SetFBDM)(uint32_t, const char*);
-  int (*Fix_SetDestFBDM)(uint32_t, const char*);
-  int (*Fix_SetNode)(uint32_t, const char*);
-  int (*Fix_SetToken)(uint32_t, const char*);
-  int (*Fix_SetString)(uint32_t, int, const char*);
-  int (*Fix_SetLong)(uint32_t, int, int32_t);
-  int (*Fix_SetDouble)(uint32_t, int, double);
-  int (*Fix_Encode)(char*);
-  int (*Fix_Run)(uint32_t);
-  int32_t (*Fix_GetCode)(uint32_t);
-  int (*Fix_GetCount)(uint32_t);
-  char* (*Fix_GetItem)(uint32_t, int, char*, int, int);
-  int32_t (*Fix_GetLong)(uint32_t, int, int);
-  int (*Fix_GetToken)(uint32_t, char*, int);
-  void (*FixSim_ClearJournal)();
-  int (*FixSim_CallCount)(const char*);
-};
-
-const char* const kCountedCalls[] = {
-    "Fix_AllocateSession", "Fix_ReleaseSession", "Fix_CreateReq", "Fix_SetWTFS",   "Fix_SetFBDM",
-    "Fix_SetDestFBDM",     "Fix_SetNode",        "Fix_SetToken",  "Fix_SetString", "Fix_SetLong",
-    "Fix_SetDouble",       "Fix_Encode",         "Fix_Run",       "Fix_GetCode",   "Fix_GetCount",
-    "Fix_GetItem",         "Fix_GetLong",        "Fix_GetDouble", "Fix_GetErrMsg", "Fix_GetToken"};
-
 // What one host thread calls UniEntry with: its own copy of the request (parsing changes it
 // in place, so every call gets a fresh copy, as from a host) and its own answer buffer.
 class Caller {
@@ -163,7 +134,7 @@ class Bench {
     // The same file again: the loader hands back the instance the front machine loaded.
     if (!sim_.Open(m_.Folder() + zelk::testkit::GatewayStandInFileName()))
       throw std::runtime_error("cannot open the stand-in");
-    Resolve();
+    zelk::bench::ResolveGatewayCalls(sim_, gw_);
 
     orderRequest_ = zelk::testkit::MakeRequest(kOrder);
     queryRequest_ = zelk::testkit::MakeRequest(kQuery);
@@ -171,7 +142,7 @@ class Bench {
 
     handle_ = gw_.Fix_Connect("127.0.0.1@9100/tcp", "", "", 30);
     if (handle_ == 0) throw std::runtime_error("baseline: Fix_Connect failed");
-    Login();
+    token_ = zelk::bench::GatewayLogin(gw_, handle_, "baseline");
     CheckAnswers();
     CheckSameGatewayCalls(kOrderFunc);
     CheckSameGatewayCalls(kQueryFunc);
@@ -220,7 +191,7 @@ class Bench {
 
   // The same gateway calls without the library; false when the counter did not answer.
   bool Baseline(int func) {
-    const GatewayCalls& g = gw_;
+    const zelk::bench::GatewayCalls& g = gw_;
     const uint32_t s = g.Fix_AllocateSession(handle_);
     g.Fix_SetWTFS(s, "32");
     g.Fix_SetFBDM(s, "0101");
@@ -302,55 +273,6 @@ class Bench {
   }
 
  private:
-  static void* Need(const zelk::platform::DynLib& lib, const char* name) {
-    void* p = lib.Symbol(name);
-    if (!p) throw std::runtime_error(std::string("missing entry point ") + name);
-    return p;
-  }
-
-  void Resolve() {
-#define ZELK_RESOLVE(name) gw_.name = reinterpret_cast<decltype(gw_.name)>(Need(sim_, #name))
-    ZELK_RESOLVE(Fix_Connect);
-    ZELK_RESOLVE(Fix_AllocateSession);
-    ZELK_RESOLVE(Fix_ReleaseSession);
-    ZELK_RESOLVE(Fix_CreateReq);
-    ZELK_RESOLVE(Fix_SetWTFS);
-    ZELK_RESOLVE(Fix_SetFBDM);
-    ZELK_RESOLVE(Fix_SetDestFBDM);
-    ZELK_RESOLVE(Fix_SetNode);
-    ZELK_RESOLVE(Fix_SetToken);
-    ZELK_RESOLVE(Fix_SetString);
-    ZELK_RESOLVE(Fix_SetLong);
-    ZELK_RESOLVE(Fix_SetDouble);
-    ZELK_RESOLVE(Fix_Encode);
-    ZELK_RESOLVE(Fix_Run);
-    ZELK_RESOLVE(Fix_GetCode);
-    ZELK_RESOLVE(Fix_GetCount);
-    ZELK_RESOLVE(Fix_GetItem);
-    ZELK_RESOLVE(Fix_GetLong);
-    ZELK_RESOLVE(Fix_GetToken);
-    ZELK_RESOLVE(FixSim_ClearJournal);
-    ZELK_RESOLVE(FixSim_CallCount);
-#undef ZELK_RESOLVE
-  }
-
-  // The baseline's own customer login, as the library makes it once per connection.
-  void Login() {
-    const uint32_t s = gw_.Fix_AllocateSession(handle_);
-    char password[64] = "123456";
-    gw_.Fix_Encode(password);
-    gw_.Fix_CreateReq(s, 610301);
-    gw_.Fix_SetString(s, 605, "100001");
-    gw_.Fix_SetString(s, 598, password);
-    char buf[513] = {};
-    if (!gw_.Fix_Run(s) || gw_.Fix_GetCode(s) < 0 || !gw_.Fix_GetToken(s, buf, 512)) {
-      gw_.Fix_ReleaseSession(s);
-      throw std::runtime_error("baseline: login failed");
-    }
-    token_ = buf;
-    gw_.Fix_ReleaseSession(s);
-  }
-
   // Both paths answer what they should before anything is timed.
   void CheckAnswers() {
     struct Expect {
@@ -373,20 +295,14 @@ class Bench {
       throw std::runtime_error("library: request " + std::to_string(kSlowOrderFunc) + " failed");
   }
 
-  std::map<std::string, int> CallCounts() const {
-    std::map<std::string, int> counts;
-    for (const char* name : kCountedCalls) counts[name] = gw_.FixSim_CallCount(name);
-    return counts;
-  }
-
   // The baseline is only a baseline when it makes exactly the library's gateway calls.
   void CheckSameGatewayCalls(int func) {
     gw_.FixSim_ClearJournal();
     Library(func);
-    const auto library = CallCounts();
+    const auto library = zelk::bench::GatewayCallCounts(gw_);
     gw_.FixSim_ClearJournal();
     Baseline(func);
-    const auto baseline = CallCounts();
+    const auto baseline = zelk::bench::GatewayCallCounts(gw_);
     for (const auto& [name, n] : library)
       if (baseline.at(name) != n)
         throw std::runtime_error("request " + std::to_string(func) + ": the library calls " + name +
@@ -428,7 +344,7 @@ class Bench {
   FrontMachine m_;
   zelk::platform::DynLib sim_;
   UniEntryFn uniEntry_ = nullptr;
-  GatewayCalls gw_{};
+  zelk::bench::GatewayCalls gw_{};
   int conn_ = -1;
   uint32_t handle_ = 0;
   std::string token_;
