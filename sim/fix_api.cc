@@ -1,7 +1,6 @@
 // The exported entry points: each one hands its call to the process's one counter.
+#include <charconv>
 #include <cstdio>
-#include <locale>
-#include <sstream>
 
 #include "sim/counter.h"
 #include "sim/sim_api.h"
@@ -11,12 +10,12 @@ using zelk::sim::TheCounter;
 
 namespace {
 
+// As a classic-locale stream with precision 15 writes it (printf's %.15g), without the
+// stream: its set-up would be a cost of the stand-in in both sides of every benchmark.
 std::string DoubleText(double v) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(15);
-  out << v;
-  return out.str();
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  return std::string(buf, r.ptr);
 }
 
 }  // namespace

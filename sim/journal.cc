@@ -86,9 +86,12 @@ std::string Quoted(const std::string& text) {
 Journal::Journal() {
   constexpr size_t n = sizeof kKnownCalls / sizeof kKnownCalls[0];
   static_assert(n < kSlots / 2, "the table of entry points stays sparse");
+  static_assert(n < 255, "an index fits in the byte beside an address");
   knownCount_ = n;
   slots_ = std::make_unique<KnownSlot[]>(kSlots);
   knownCounts_ = std::make_unique<std::atomic<int>[]>(n);
+  byAddress_ = std::make_unique<std::atomic<uint64_t>[]>(kAddressSlots);
+  for (size_t i = 0; i < kAddressSlots; ++i) byAddress_[i].store(0, std::memory_order_relaxed);
   for (size_t i = 0; i < n; ++i) {
     size_t s = SlotOf(kKnownCalls[i]);
     while (!slots_[s].name.empty()) s = (s + 1) % kSlots;
@@ -115,7 +118,20 @@ long Journal::KnownIndex(std::string_view name) const {
 }
 
 void Journal::Count(std::string_view function) {
-  const long k = KnownIndex(function);
+  const uint64_t address = reinterpret_cast<uintptr_t>(function.data());
+  // Address and length as one key, when both fit beside an index of 8 bits.
+  const bool keyed = address < (uint64_t{1} << 48) && function.size() < 256;
+  const uint64_t key = address << 8 | function.size();
+  std::atomic<uint64_t>& slot = byAddress_[(address >> 3) % kAddressSlots];
+  const uint64_t held = slot.load(std::memory_order_relaxed);
+  long k;
+  if (keyed && held != 0 && held >> 8 == key) {
+    k = static_cast<long>(held & 0xFF) - 1;
+  } else {
+    k = KnownIndex(function);
+    if (keyed && k >= 0)
+      slot.store(key << 8 | static_cast<uint64_t>(k + 1), std::memory_order_relaxed);
+  }
   if (k >= 0) {
     knownCounts_[static_cast<size_t>(k)].fetch_add(1, std::memory_order_relaxed);
     return;

@@ -26,7 +26,8 @@ class Journal {
  public:
   Journal();
 
-  // One more call of the entry point function.
+  // One more call of the entry point function. Its text must stay where it is for the
+  // journal's life (the entry points' names are literals): its address finds its counter.
   void Count(std::string_view function);
   // Whether a line would go anywhere (memory or file); callers skip building lines otherwise.
   bool Keeping() const { return keeping_.load(std::memory_order_relaxed); }
@@ -63,6 +64,10 @@ class Journal {
   // The index of a known entry point, or -1.
   long KnownIndex(std::string_view name) const;
   std::unique_ptr<KnownSlot[]> slots_;
+  // Before that table, one keyed by the name's address: each slot holds the address, length
+  // and index of the last known name counted through it, in one word (0: none yet).
+  static constexpr size_t kAddressSlots = 128;
+  std::unique_ptr<std::atomic<uint64_t>[]> byAddress_;
   size_t knownCount_ = 0;
   std::unique_ptr<std::atomic<int>[]> knownCounts_;
 

@@ -42,5 +42,22 @@ TEST(JournalTest, EveryEntryPointCountsApart) {
   EXPECT_EQ(j.CallCount("Fix_Unknown"), 0);
 }
 
+// A name is found by its text's address first: copies of one name count together, and two
+// names at one address (one a prefix of the other) count apart.
+TEST(JournalTest, CountsByNameWhereverItsTextLies) {
+  const std::string copies[] = {"Fix_Run", "Fix_Run"};
+  const char both[] = "Fix_GetCountX";
+  Journal j;
+  j.KeepInMemory(false);
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& c : copies) j.Count(c);
+    j.Count(std::string_view(both, 12));  // "Fix_GetCount"
+    j.Count(both);
+  }
+  EXPECT_EQ(j.CallCount("Fix_Run"), 6);
+  EXPECT_EQ(j.CallCount("Fix_GetCount"), 3);
+  EXPECT_EQ(j.CallCount("Fix_GetCountX"), 3);
+}
+
 }  // namespace
 }  // namespace zelk::sim
