@@ -51,6 +51,13 @@ void TConnectList::SetBranchNo(int connNo, const std::string& branchNo) {
   At(connNo).sBranchNo = branchNo;
 }
 
+void TConnectList::SetBranchNoReadWtfs(int connNo, std::string_view branchNo, std::string& wtfs) {
+  platform::MutexLock g(&mu_);
+  TConnection& c = At(connNo);
+  c.sBranchNo.assign(branchNo.data(), branchNo.size());
+  wtfs.assign(c.sWtfs);
+}
+
 void TConnectList::SetHandle(int connNo, uint32_t handle, const std::string& address) {
   platform::MutexLock g(&mu_);
   TConnection& c = At(connNo);

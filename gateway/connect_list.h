@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gateway/connect_info.h"
@@ -47,6 +48,8 @@ class TConnectList {
   std::string Wtfs(int connNo) const EXCLUDES(mu_);
   TokenCache& Tokens(int connNo) EXCLUDES(mu_);
   void SetBranchNo(int connNo, const std::string& branchNo) EXCLUDES(mu_);
+  // SetBranchNo, then the record's wtfs into wtfs: a request's header takes both at once.
+  void SetBranchNoReadWtfs(int connNo, std::string_view branchNo, std::string& wtfs) EXCLUDES(mu_);
   void SetHandle(int connNo, uint32_t handle, const std::string& address) EXCLUDES(mu_);
 
   // Claims the first free record or appends one.

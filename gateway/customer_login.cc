@@ -1,5 +1,6 @@
 #include "gateway/customer_login.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -58,7 +59,12 @@ bool GetSafeSession(Gateway& g, uint32_t connHandle, uint32_t& session, std::str
     errInfo = "申请会话失败";
     return false;
   }
-  WriteLog("GetSafeSession-lSess:" + std::to_string(session));
+  // Once per request: built on the stack.
+  static constexpr char kHead[] = "GetSafeSession-lSess:";
+  char line[sizeof kHead + 16];
+  std::memcpy(line, kHead, sizeof kHead - 1);
+  const auto end = std::to_chars(line + sizeof kHead - 1, line + sizeof line, session).ptr;
+  WriteLogView(std::string_view(line, static_cast<size_t>(end - line)));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "gateway/fix_api.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/byte_text.h"
@@ -83,9 +84,10 @@ std::string_view GatewayItemView(const FixApi& api, FixApi::Handle session, int 
   buf[size < 0 ? 0 : size] = '\0';
   const char* p = api.Fix_GetItem(session, field, buf, size, row);
   if (!p || size <= 0) return std::string_view();
-  size_t n = 0;
-  while (n < static_cast<size_t>(size) && p[n] != '\0') ++n;
-  return std::string_view(p, n);
+  // memchr stops at the first 0x00 as a byte-by-byte reader would, only faster.
+  const void* end = std::memchr(p, '\0', static_cast<size_t>(size));
+  return std::string_view(
+      p, end ? static_cast<size_t>(static_cast<const char*>(end) - p) : static_cast<size_t>(size));
 }
 
 std::string GatewayItemText(const FixApi& api, FixApi::Handle session, int field, int size,

@@ -80,6 +80,14 @@ void WriteLog(const std::string& msg) {
   }
 }
 
+void WriteLogView(std::string_view msg) {
+  if (0 > g_level.load(std::memory_order_relaxed)) return;
+  try {
+    if (!AddToInstalled(msg)) Deliver(std::string(msg));
+  } catch (...) {
+  }
+}
+
 void WriteLog(const std::string& msg, const std::string& secret, int level) {
   if (level > g_level.load(std::memory_order_relaxed)) return;
   try {

@@ -8,12 +8,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zelk {
 
 class TKwWriteLog;
 
 void WriteLog(const std::string& msg);
+// WriteLog of a line the caller built in its own room (a string would be one more copy).
+void WriteLogView(std::string_view msg);
 void WriteLog(const std::string& msg, const std::string& secret, int level = 0);
 
 // Library-wide level ("log"/"logLevel" of zelkasyn.ini); entries above it are dropped.

@@ -18,29 +18,35 @@ namespace zelk {
 
 namespace {
 
-std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
+void FuncTagInto(int frontFuncNo, const std::string& counterFuncId, std::string& tag) {
   char number[16];
   const auto end = std::to_chars(number, number + sizeof number, frontFuncNo).ptr;
+  tag.assign("[").append(number, static_cast<size_t>(end - number)).append("]_");
+  tag.append(counterFuncId);
+}
+
+std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
   std::string tag;
-  tag.reserve(static_cast<size_t>(end - number) + counterFuncId.size() + 3);
-  tag.append("[").append(number, static_cast<size_t>(end - number)).append("]_");
-  return tag.append(counterFuncId);
+  FuncTagInto(frontFuncNo, counterFuncId, tag);
+  return tag;
 }
 
 void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request, const char* label,
                       RequestTexts* texts) {
   try {
     static const std::string kBranchNo = "branch_no";
-    const std::string branch = request.Section(0).FieldByName(kBranchNo).AsString();
-    g.ConnectList.SetBranchNo(connNo, branch);
-    const std::string wtfs = g.ConnectList.Wtfs(connNo);
+    // The field's text is zero-terminated in the parsed request: no copy.
+    const TField& branchField = request.Section(0).FieldByName(kBranchNo);
+    const std::string_view branch(branchField.Value, branchField.Len);
     RequestTexts own;
     RequestTexts& x = texts ? *texts : own;
+    std::string& wtfs = x.wtfs;
+    g.ConnectList.SetBranchNoReadWtfs(connNo, branch, wtfs);
     std::string& station = x.value;
     BuildStationInfo(g.settings, request, station);
     g.api.Fix_SetWTFS(session, wtfs.c_str());
-    g.api.Fix_SetFBDM(session, branch.c_str());
-    g.api.Fix_SetDestFBDM(session, branch.c_str());
+    g.api.Fix_SetFBDM(session, branchField.Value);
+    g.api.Fix_SetDestFBDM(session, branchField.Value);
     g.api.Fix_SetNode(session, station.c_str());
     std::string& line = x.line;
     line.assign(label).append(wtfs).append(",branchno=").append(branch);
@@ -148,7 +154,11 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   // The log line is built in place, its head first: the field part is long.
   LineBuilder fieldLog(x.line);
   fieldLog.Start(logPrefix);
-  fieldLog.Put(FuncTag(frontFuncNo, counterFuncId));
+  // A caller that keeps texts has tagged its call already.
+  if (texts)
+    fieldLog.Put(texts->tag);
+  else
+    fieldLog.Put(FuncTag(frontFuncNo, counterFuncId));
   fieldLog.Put(" :", 2);
   std::string& value = x.value;
   const TFieldMapList& entries = map->Entries();
@@ -203,7 +213,8 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     return false;
   }
   SessionGuard release(g.api, session);
-  const std::string tag = FuncTag(frontFuncNo, counterFuncId);
+  std::string& tag = rc.texts.tag;
+  FuncTagInto(frontFuncNo, counterFuncId, tag);
   const FieldMap* map = rc.memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, false);
   SetReqBefore(g, session, connNo, rc.request, &rc.texts);
 

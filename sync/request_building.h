@@ -42,7 +42,7 @@ void SetReqBefore(Gateway& g, uint32_t session, int connNo, TUnpack& request,
 void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request);
 
 // Sets every field of map on the request; raises on the first field that fails. texts: the
-// caller's buffers, kept from request to request (none: built afresh).
+// caller's buffers, kept from request to request, with the call's tag (none: built afresh).
 void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
                   const std::string& counterFuncId, uint32_t session, const FieldMap* map,
                   TUnpack& request, int connNo, const std::string& logPrefix,
