@@ -95,12 +95,21 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   const std::vector<AnswerRule>& rules = map.AnswerRules();
   // Every row has the same columns: a rule's own column is looked up once. A plain conversion
   // of a column the answer has is its text, or the default where it is empty, read here.
-  std::vector<int> columns(rules.size(), kColumnUnknown);
-  std::vector<char> plain(rules.size(), 0);
+  struct RuleColumn {
+    int column = kColumnUnknown;
+    bool plain = false;
+  };
+  // On the stack for the usual answer: this runs once per request.
+  constexpr size_t kStackRules = 64;
+  RuleColumn stackColumns[kStackRules];
+  std::vector<RuleColumn> heapColumns;
+  if (rules.size() > kStackRules) heapColumns.resize(rules.size());
+  RuleColumn* const columns = rules.size() > kStackRules ? heapColumns.data() : stackColumns;
   for (size_t i = 0; i < rules.size(); ++i) {
+    columns[i] = RuleColumn{};
     if (!ReadsPlainColumn(rules[i])) continue;
-    columns[i] = rows.ColumnOf(rules[i].a1);
-    plain[i] = rules[i].kind == AnswerRuleKind::kConvert && columns[i] >= 0;
+    columns[i].column = rows.ColumnOf(rules[i].a1);
+    columns[i].plain = rules[i].kind == AnswerRuleKind::kConvert && columns[i].column >= 0;
   }
   int32_t emitted = 0;
   std::string rowValue;
@@ -133,11 +142,11 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
     if (tracing) TraceAnswerRow(row);
     for (size_t i = 0; i < rules.size(); ++i) {
       std::string_view v;
-      if (plain[i]) {
-        const TField& f = rows.FieldAt(columns[i]);
+      if (columns[i].plain) {
+        const TField& f = rows.FieldAt(columns[i].column);
         v = f.Len > 0 ? std::string_view(f.Value, f.Len) : std::string_view(rules[i].a2);
       } else {
-        v = RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i]);
+        v = RunAnswerRule(t, frontFuncNo, rules[i], request, answer, scratch, columns[i].column);
       }
       front.AddValue(v.data(), v.size());
       if (tracing) TraceAnswerColumn(map.Entries()[i], v);
