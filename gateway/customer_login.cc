@@ -41,7 +41,7 @@ bool RequestPassword(TUnpack& request, std::string& password) {
 }  // namespace
 
 bool TokenServes(const TokenCache::Entry& e, TUnpack& request) {
-  if (e.failureMarker || Trim(e.value).empty()) return false;
+  if (e.failureMarker || TrimmedView(e.value).empty()) return false;
   std::string password;
   if (!e.hasPasswordHash || !RequestPassword(request, password)) return true;
   return PasswordHash(password) == e.passwordHash;
@@ -85,7 +85,8 @@ int CustomerLogin(Gateway& g, TUnpack& request, int connNo, int frontFuncNo, std
   TokenCache& tokens = g.ConnectList.Tokens(connNo);
   TokenCache::Entry cached;
   if (tokens.Get(account, cached) && TokenServes(cached, request)) {
-    token = Trim(cached.value);
+    const std::string_view kept = TrimmedView(cached.value);
+    token.assign(kept.data(), kept.size());
     if (Tracing()) Trace("login " + account + ": token of an earlier login ***");
     return 0;
   }

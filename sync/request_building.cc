@@ -203,7 +203,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     ExplicitLogin(g, rc.request, connNo, rc.answer, result, errInfo);
     return false;
   }
-  std::string token;
+  std::string& token = rc.texts.token;
   result = CustomerLogin(g, rc.request, connNo, frontFuncNo, token, errInfo);
   if (result != 0) return false;
 

@@ -28,6 +28,7 @@ struct RequestTexts {
   std::string head;   // the head of log lines repeated row by row
   std::string wtfs;   // the connection's, for the request header
   std::string tag;    // "[" + front function + "]_" + counter function, of the call under way
+  std::string token;  // the customer's login token, for the call under way
   // The columns of an answer field list, worked out for the list columnsOf (one the caches
   // keep, so that its address names it for as long as the buffers live).
   std::vector<AnswerColumn> columns;
