@@ -56,24 +56,41 @@ char* FindZeroOrSeparator(char* p, char* end) {
   return p;
 }
 
-// Sections with no more columns than this, or with one row, are searched name by name: the
-// names' lengths tell most of them apart, and few lookups would not pay for the index.
+// Sections with no more columns than this, or with one row and names not seen before, are
+// searched name by name: the names' lengths tell most of them apart, and few lookups would not
+// pay for the index.
 constexpr size_t kIndexedColumns = 6;
 
-unsigned char Folded(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+unsigned Byte(const char* p, size_t i) { return static_cast<unsigned char>(p[i]); }
+
+// Four bytes and the length: column names are short and differ at their ends. OR-ing 0x20
+// gives both cases of a letter one value (and pairs some other bytes too, which only share a
+// hash); the top half of the product depends on every bit.
+inline uint32_t FoldedHash(const char* p, size_t n) {
+  if (n == 0) return 0;
+  const uint32_t bytes =
+      Byte(p, 0) | Byte(p, n / 2) << 8 | Byte(p, n - 1) << 16 | Byte(p, n > 2 ? n - 2 : 0) << 24;
+  const uint64_t h =
+      static_cast<uint64_t>((bytes | 0x20202020u) ^ static_cast<uint32_t>(n)) * 0x9e3779b97f4a7c15u;
+  return static_cast<uint32_t>(h >> 32);
 }
 
-// A few bytes and the length: column names are short and differ at their ends.
-uint32_t FoldedHash(const char* p, size_t n) {
-  if (n == 0) return 0;
-  uint32_t h = static_cast<uint32_t>(n) * 0x9e3779b1u;
-  h ^= Folded(p[0]) * 0x85ebca6bu;
-  h ^= Folded(p[n - 1]) * 0xc2b2ae35u;
-  h ^= Folded(p[n / 2]) * 0x27d4eb2fu;
-  if (n > 2) h ^= Folded(p[n - 2]) * 0x165667b1u;
-  return h ^ (h >> 15);
+// Whether the n bytes at a and b are equal. Column names are short: a word or two, no call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + n - 8, sizeof x);  // the last word, overlapping the one before
+  std::memcpy(&y, b + n - 8, sizeof y);
+  return x == y;
 }
 
 }  // namespace
@@ -102,7 +119,25 @@ void TUnpackSection::Reset() {
   eof_ = true;
   rowOffset_ = 0;
   fields_.clear();
+  seen_ = NamesSeen::kNotYet;
+}
+
+void TUnpackSection::NoteNames(const char* begin, size_t n) {
+  if (cols_ == namesCols_ && n == names_.size() && std::memcmp(names_.data(), begin, n) == 0) {
+    seen_ = NamesSeen::kAgain;
+    return;
+  }
+  names_.assign(begin, n);
+  namesCols_ = cols_;
   indexed_ = false;
+  seen_ = NamesSeen::kNew;
+}
+
+void TUnpackSection::ForgetNames() {
+  names_.clear();
+  namesCols_ = 0;  // no section has no columns: nothing compares equal
+  indexed_ = false;
+  seen_ = NamesSeen::kNew;
 }
 
 void TUnpackSection::First() {
@@ -135,7 +170,7 @@ void TUnpackSection::BuildColumnIndex() const {
     bool again = false;
     for (; columnIndex_[at] >= 0; at = (at + 1) & mask) {
       const TField& g = fields_[static_cast<size_t>(columnIndex_[at])];
-      if (g.Len == f.Len && std::memcmp(g.Value, f.Value, f.Len) == 0) {
+      if (g.Len == f.Len && SameBytes(g.Value, f.Value, f.Len)) {
         again = true;
         break;
       }
@@ -147,33 +182,40 @@ void TUnpackSection::BuildColumnIndex() const {
   indexed_ = true;
 }
 
-int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
-  // The name is a zero-terminated text, as the fields are.
-  const size_t len = std::strlen(name.c_str());
-  const size_t names = std::min(fields_.size(), static_cast<size_t>(cols_ < 0 ? 0 : cols_));
-  if (names > kIndexedColumns && rows_ > 1) {
-    if (!indexed_) BuildColumnIndex();
-    const size_t mask = columnIndex_.size() - 1;
-    for (size_t at = FoldedHash(name.data(), len) & mask; columnIndex_[at] >= 0;
-         at = (at + 1) & mask) {
-      const int32_t i = columnIndex_[at];
-      const TField& f = fields_[static_cast<size_t>(i)];
-      if (f.Len == len && (exact ? std::memcmp(f.Value, name.data(), len) == 0
-                                 : SameAsciiText(f.Value, name.data(), len)))
-        return i;
+int TUnpackSection::FindText(const char* name, size_t len, bool exact) const {
+  // An index is kept only while it belongs to the names: built for them in this Open or in an
+  // earlier one with the same names.
+  if (!indexed_ || seen_ == NamesSeen::kNotYet) {
+    const size_t names = std::min(fields_.size(), static_cast<size_t>(cols_ < 0 ? 0 : cols_));
+    if (names <= kIndexedColumns ||
+        !(seen_ == NamesSeen::kAgain || (seen_ == NamesSeen::kNew && rows_ > 1))) {
+      for (size_t i = 0; i < names; ++i) {
+        const TField& f = fields_[i];
+        if (f.Len == len &&
+            (exact ? SameBytes(f.Value, name, len) : SameAsciiText(f.Value, name, len)))
+          return static_cast<int>(i);
+      }
+      return -1;
     }
-    return -1;
+    BuildColumnIndex();
   }
-  for (size_t i = 0; i < names; ++i) {
-    const TField& f = fields_[i];
-    if (f.Len != len) continue;
-    // Names of one length mostly differ in their first byte: no call for those.
-    if (exact ? len == 0 || (f.Value[0] == name[0] && std::memcmp(f.Value, name.data(), len) == 0)
-              : SameAsciiText(f.Value, name.data(), len)) {
-      return static_cast<int>(i);
-    }
+  const size_t mask = columnIndex_.size() - 1;
+  for (size_t at = FoldedHash(name, len) & mask; columnIndex_[at] >= 0; at = (at + 1) & mask) {
+    const int32_t i = columnIndex_[at];
+    const TField& f = fields_[static_cast<size_t>(i)];
+    if (f.Len == len && (exact ? SameBytes(f.Value, name, len) : SameAsciiText(f.Value, name, len)))
+      return i;
   }
   return -1;
+}
+
+int TUnpackSection::FindColumn(const std::string& name, bool exact) const {
+  const int i = FindText(name.data(), name.size(), exact);
+  if (i >= 0) return i;
+  // The name is a zero-terminated text, as the fields are. No field's text holds a 0x00, so
+  // only a name not found may: then its bytes before the first 0x00 are looked up.
+  const size_t len = std::strlen(name.c_str());
+  return len == name.size() ? -1 : FindText(name.data(), len, exact);
 }
 
 const TField& TUnpackSection::At(int32_t index) const {
@@ -258,18 +300,32 @@ void TUnpack::Open(char* data, int32_t len) {
     if (wanted <= n - pos) s.fields_.reserve(static_cast<size_t>(wanted));
     char* const end = p + n;
     char* q = p + pos;
-    for (uint64_t count = 0; count < wanted; ++count) {
-      char* const start = q;
-      char* t = FindZeroOrSeparator(q, end);
-      // A stray 0x00 inside a field ends its text, as for any reader of the zero-terminated view.
-      const size_t len = static_cast<size_t>(t - start);
-      if (t != end && *t == '\0')
-        t = static_cast<char*>(std::memchr(t, kSeparator, static_cast<size_t>(end - t)));
-      if (t == nullptr || t == end) throw Error("行、列数与实际不符");
-      *t = '\0';
-      s.fields_.emplace_back(start, len);
-      q = t + 1;
-    }
+    bool strayZero = false;
+    auto parseFields = [&](uint64_t count) {
+      for (; count != 0; --count) {
+        char* const start = q;
+        char* t = FindZeroOrSeparator(q, end);
+        // A stray 0x00 inside a field ends its text, as for any reader of the zero-terminated
+        // view.
+        const size_t len = static_cast<size_t>(t - start);
+        if (t != end && *t == '\0') {
+          strayZero = true;
+          t = static_cast<char*>(std::memchr(t, kSeparator, static_cast<size_t>(end - t)));
+        }
+        if (t == nullptr || t == end) throw Error("行、列数与实际不符");
+        *t = '\0';
+        s.fields_.emplace_back(start, len);
+        q = t + 1;
+      }
+    };
+    char* const names = q;
+    parseFields(static_cast<uint64_t>(s.cols_));
+    // Once parsed, a stray 0x00 looks like a terminator: such names could match other names' bytes.
+    if (strayZero)
+      s.ForgetNames();
+    else
+      s.NoteNames(names, static_cast<size_t>(q - names));
+    parseFields(wanted - static_cast<uint64_t>(s.cols_));
     pos = static_cast<size_t>(q - p);
     s.First();
   }

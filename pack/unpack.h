@@ -65,8 +65,14 @@ class TUnpackSection {
   friend class TUnpack;
   void Reset();
   int FindColumn(const std::string& name, bool exact) const;  // -1 when absent
+  int FindText(const char* name, size_t len, bool exact) const;
   void BuildColumnIndex() const;
   const TField& At(int32_t index) const;  // raises the list's index error past the end
+  // Compares the names just parsed, n bytes from begin, with the previous ones and keeps them.
+  void NoteNames(const char* begin, size_t n);
+  void ForgetNames();  // for names that cannot be told apart by their bytes
+
+  enum class NamesSeen : uint8_t { kNotYet, kNew, kAgain };
 
   int32_t cols_ = 0;
   int32_t rows_ = 0;
@@ -74,11 +80,18 @@ class TUnpackSection {
   int32_t rowOffset_ = 0;
   std::vector<TField> fields_;
   TField empty_;
-  // The column names hashed without regard to ASCII case, built at the first lookup after an
-  // Open in a section of several rows: rules look the same names up in every row. Open addressing,
-  // -1 for a free slot; a name is there once, at its first column.
+  // The column names hashed without regard to ASCII case, built at the first lookup in a section
+  // of several rows (rules look the same names up in every row) or in one whose names came back
+  // byte for byte (a host sends every request of a function alike, and the caller keeps the
+  // unpacker). Open addressing, -1 for a free slot; a name is there once, at its first column.
+  // It belongs to names_, and is dropped when another Open brings other names.
   mutable std::vector<int32_t> columnIndex_;
   mutable bool indexed_ = false;
+  std::string names_;  // the latest parsed names' bytes, terminators included
+  int32_t namesCols_ = 0;
+  // kNotYet until this Open has parsed all the names (after a failure too): only then do they
+  // stand for names_ and the index.
+  NamesSeen seen_ = NamesSeen::kNotYet;
 };
 
 class TUnpack {
