@@ -215,6 +215,170 @@ TEST(TUnpackSection, WideSectionsFindTheFirstFittingColumn) {
   EXPECT_FALSE(s.HasField("key"));
 }
 
+// One section of names (0x00 allowed inside) and rows of values naming their row, column and
+// salt, so that a value read from a wrong column or an earlier pack shows.
+std::string Section(const std::vector<std::string>& names, int rows, char salt = 'v') {
+  std::string bytes = std::to_string(names.size()) + '\x01' + std::to_string(rows) + '\x01';
+  for (const std::string& n : names) bytes += n + '\x01';
+  for (int r = 0; r < rows; ++r)
+    for (size_t c = 0; c < names.size(); ++c)
+      bytes += salt + std::to_string(r) + "." + std::to_string(c) + '\x01';
+  return bytes;
+}
+
+// Every answer the lookups give for the current row of every section, both ways of comparing.
+std::string Answers(TUnpack& u) {
+  static const std::vector<std::string> kNames = {"fund_account",
+                                                  "FUND_ACCOUNT",
+                                                  "password",
+                                                  "branch_no",
+                                                  "branch",
+                                                  "no",
+                                                  "Key",
+                                                  "key",
+                                                  "KEY",
+                                                  "kEy",
+                                                  "",
+                                                  std::string("\0x", 2),
+                                                  std::string("branch_no\0x", 11),
+                                                  "\xd6\xd0",
+                                                  "\xf6\xd0",
+                                                  "op_station",
+                                                  "extra",
+                                                  "missing"};
+  std::string out;
+  for (int i = 0; i < u.SectionCount(); ++i) {
+    TUnpackSection& s = u.Section(i);
+    const bool caseSensitive = s.CaseSensitive;
+    for (const std::string& n : kNames) {
+      out += std::to_string(s.ColumnOf(n)) + (s.HasField(n) ? "+" : "-");
+      for (bool exact : {true, false}) {
+        s.CaseSensitive = exact;
+        const TField* f = s.TryFieldByName(n);
+        out += f == nullptr ? std::string("~") : f->AsString();
+        out += ' ';
+      }
+    }
+    s.CaseSensitive = caseSensitive;
+    out += "| ";
+  }
+  return out;
+}
+
+// A reader kept from pack to pack gives every lookup the answer a fresh reader gives, however
+// the names change, and whatever it learned from earlier packs or from a pack that failed.
+TEST(TUnpackSection, KeptReaderAnswersAsAFreshOne) {
+  const std::vector<std::string> names = {"fund_account", "password",  "branch_no", "Key",
+                                          "key",          "KEY",       "key",       "",
+                                          "\xd6\xd0",     "op_station"};
+  auto with = [&](size_t at, const std::string& name) {
+    std::vector<std::string> v = names;
+    v[at] = name;
+    return v;
+  };
+  auto without = [&](size_t at) {
+    std::vector<std::string> v = names;
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(at));
+    return v;
+  };
+  std::vector<std::string> reordered = names;
+  std::swap(reordered[0], reordered[2]);
+  std::vector<std::string> more = names;
+  more.push_back("extra");
+  // The same bytes once 0x00 ends every name, told apart only by where the terminators were.
+  std::vector<std::string> split = with(2, "branch");
+  split.insert(split.begin() + 3, "no");
+  const std::vector<std::string> joined = with(2, std::string("branch\0no", 9));
+  std::vector<std::string> joinedElsewhere = split;  // branch+no, Key+key
+  joinedElsewhere[2] = std::string("branch\0no", 9);
+  joinedElsewhere[3] = std::string("Key\0key", 7);
+  joinedElsewhere.erase(joinedElsewhere.begin() + 4, joinedElsewhere.begin() + 6);
+  std::vector<std::string> joinedThere = split;  // no+Key, KEY+key
+  joinedThere[3] = std::string("no\0Key", 6);
+  joinedThere.erase(joinedThere.begin() + 4);
+  joinedThere[5] = std::string("KEY\0key", 7);
+  joinedThere.erase(joinedThere.begin() + 6);
+  const std::string layout = Section(names, 1);
+  const std::string truncated = layout.substr(0, layout.size() - 3);  // the value is cut short
+  // Nine names of ten, enough for an index.
+  const std::string cutInNames = Section(names, 1).substr(0, 60);
+  const std::string cutInNamesOfRows = Section(names, 3).substr(0, 60);
+  struct Case {
+    const char* what;
+    std::vector<std::string> earlier;  // opened in turn, each twice
+    std::string last;
+  };
+  const Case cases[] = {
+      {"same names, other values", {layout}, Section(names, 1, 'w')},
+      {"renamed", {layout}, Section(with(2, "branch_nx"), 1)},
+      {"renamed to a case variant", {layout}, Section(with(4, "kEy"), 1)},
+      {"case changed", {layout}, Section(with(0, "FUND_ACCOUNT"), 1)},
+      {"reordered", {layout}, Section(reordered, 1)},
+      {"a column more", {layout}, Section(more, 1)},
+      {"a column less", {layout}, Section(without(9), 1)},
+      {"a duplicate less", {layout}, Section(without(6), 1)},
+      {"same bytes, a column less", {Section(split, 1)}, Section(joined, 1)},
+      {"same bytes, a column more", {Section(joined, 1)}, Section(split, 1)},
+      {"same bytes and columns, names cut elsewhere",
+       {Section(joinedElsewhere, 1)},
+       Section(joinedThere, 1)},
+      {"same names again after a cut name", {Section(joined, 1)}, Section(joined, 1, 'w')},
+      {"several rows", {Section(names, 3)}, Section(with(3, "op_station"), 3)},
+      {"no rows", {layout}, Section(names, 0)},
+      {"no rows, then a row", {Section(names, 0)}, layout},
+      {"failed after the names", {layout, truncated}, Section(names, 1, 'w')},
+      {"failed after other names",
+       {layout, Section(more, 1).substr(0, Section(more, 1).size() - 3)},
+       layout},
+      {"failed in the names", {layout, cutInNames}, Section(with(9, "op_statiox"), 1)},
+      {"failed in the names, same names after", {layout, cutInNames}, layout},
+      {"failed in the names of several rows",
+       {Section(names, 3), cutInNamesOfRows},
+       Section(names, 3, 'w')},
+      {"sections: the second renamed",
+       {layout + Section(more, 2)},
+       layout + Section(with(3, "kEy"), 2)},
+      {"sections: fewer", {layout + layout}, layout},
+      {"sections: more", {layout}, layout + layout},
+      {"sections: swapped", {layout + Section(more, 1)}, Section(more, 1) + layout},
+  };
+  // Opens a pack, failing or not, in bytes, which a non-owning reader keeps using.
+  auto open = [](TUnpack& u, std::vector<char>& bytes, const std::string& pack) {
+    bytes.assign(pack.begin(), pack.end());
+    try {
+      Open(u, bytes);
+    } catch (const Error&) {
+      // What a failed Open left stays readable; the lookups must answer as on a fresh reader.
+    }
+  };
+  for (bool owns : {true, false}) {
+    for (const Case& c : cases) {
+      TUnpack kept(owns);
+      std::vector<std::string> packs;
+      for (const std::string& pack : c.earlier) packs.insert(packs.end(), 2, pack);
+      packs.push_back(c.last);
+      std::vector<char> keptBytes, freshBytes;
+      for (size_t i = 0; i < packs.size(); ++i) {
+        TUnpack fresh(owns);
+        open(kept, keptBytes, packs[i]);
+        open(fresh, freshBytes, packs[i]);
+        const std::string where =
+            std::string(c.what) + (owns ? ", owning, " : ", ") + "pack " + std::to_string(i);
+        EXPECT_EQ(Answers(kept), Answers(fresh)) << where;
+        kept.Section(0).Next();
+        fresh.Section(0).Next();
+        EXPECT_EQ(Answers(kept), Answers(fresh)) << where << ", next row";
+      }
+    }
+  }
+  // The failing packs of the table do fail where they are meant to.
+  for (const std::string& pack : {truncated, cutInNames, cutInNamesOfRows}) {
+    std::vector<char> bytes(pack.begin(), pack.end());
+    TUnpack u(false);
+    EXPECT_THROW(Open(u, bytes), Error);
+  }
+}
+
 TEST(TUnpackSection, MissingFieldReadsAsEmptyZero) {
   std::vector<char> bytes = Pack("1|1|a|x|");
   TUnpack u(false);
