@@ -34,6 +34,11 @@ size_t RecordBytes(const RecordHead& head) {
 // Room a batch keeps for the next round even when a round leaves most of it unused.
 constexpr size_t kKeepBytes = size_t{1} << 20;
 constexpr size_t kFirstBytes = size_t{4} << 10;
+// A batch gives its room back once it has been oversized at this many resets in a row: a lane
+// whose bursts come and go keeps its room from one burst to the next, rather than growing it
+// again under its callers each time, and a lane gone quiet gives it back after a few idle
+// passes of the writer.
+constexpr int kOversizedResets = 16;
 // A lane adds its entries to the queue's count this many at a time.
 constexpr size_t kCountEvery = 32;
 
@@ -124,8 +129,18 @@ void TLogBatch::AppendRecord(const char* record, size_t bytes) {
 
 bool TLogBatch::Oversized() const { return capacity_ > kKeepBytes && size_ < capacity_ / 4; }
 
+bool TLogBatch::GiveBackDue() {
+  if (!Oversized()) {
+    oversizedResets_ = 0;
+    return false;
+  }
+  if (++oversizedResets_ < kOversizedResets) return false;
+  oversizedResets_ = 0;
+  return true;
+}
+
 void TLogBatch::Reset() {
-  if (Oversized()) {
+  if (GiveBackDue()) {
     data_.reset();
     capacity_ = 0;
   }
@@ -138,6 +153,7 @@ void TLogBatch::Swap(TLogBatch& other) {
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
   std::swap(count_, other.count_);
+  std::swap(oversizedResets_, other.oversizedResets_);
 }
 
 bool TLogBatch::Next(size_t& pos, TLogEntry& e) const {
@@ -244,7 +260,7 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     if (lane.Count == 0) {
       // A lane gone quiet after a burst gives its room back, freed once the lane is let go.
       TLogBatch room;
-      if (lane.Records.Oversized()) lane.Records.Swap(room);
+      if (lane.Records.GiveBackDue()) lane.Records.Swap(room);
       g.unlock();
       continue;
     }
@@ -314,6 +330,16 @@ void TLogQueue::Clear() {
   }
   held_.Reset();
   heldCount_.store(0, std::memory_order_relaxed);
+}
+
+size_t TLogQueue::RoomBytes() {
+  platform::MutexLock taking(&takeLock_);
+  size_t n = 0;
+  for (size_t i = 0; i < kLogLanes; ++i) {
+    std::lock_guard<LaneLock> g(g_laneLocks[i]);
+    n += lanes_[i].Records.capacity_ + lanes_[i].Taken.capacity_;
+  }
+  return n;
 }
 
 size_t TLogQueue::Count() const {

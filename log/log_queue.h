@@ -51,7 +51,9 @@ class TLogBatch {
   void AppendRecord(const char* record, size_t bytes);
   // Big, and most of it unused by the records in it.
   bool Oversized() const;
-  // Forgets the records; gives the room back when Oversized.
+  // Whether the room should go back: Oversized at many calls in a row (counted here).
+  bool GiveBackDue();
+  // Forgets the records; gives the room back when GiveBackDue.
   void Reset();
   void Swap(TLogBatch& other);
 
@@ -59,6 +61,7 @@ class TLogBatch {
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t count_ = 0;  // records
+  int oversizedResets_ = 0;
   // The queue and lane whose buffer this batch holds since the last take, to be handed back at
   // the next: a buffer that wandered to another lane would have to grow again under a caller.
   const TLogQueue* lender_ = nullptr;
@@ -117,6 +120,8 @@ class TLogQueue {
   void Clear() EXCLUDES(takeLock_);
   // Entries waiting, read without the locks.
   size_t Count() const;
+  // The bytes of room the lanes' buffers hold, for tests and diagnostics.
+  size_t RoomBytes() EXCLUDES(takeLock_);
 
  private:
   struct Lane;

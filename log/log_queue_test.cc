@@ -153,6 +153,25 @@ TEST(TLogQueue, KeepsTheOrderOfEntriesOneThreadQueuedAfterAnother) {
   for (int i = 0; i < kTokens; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], std::to_string(i));
 }
 
+// A lane keeps the room a burst grew through the quiet takes that follow, so that the next
+// burst does not grow it again while its caller waits; after many quiet takes it gives it back.
+TEST(TLogQueue, ALaneKeepsItsRoomThroughAFewQuietTakes) {
+  TLogQueue q(1 << 20);
+  const size_t before = q.RoomBytes();
+  const std::string line(1000, 'x');
+  for (uint64_t key = 1; key <= 4000; ++key) ASSERT_TRUE(Push(q, Entry(line), key));
+  TLogBatch b;
+  ASSERT_TRUE(q.TakeEverything(b));
+  EXPECT_EQ(b.Count(), 4000u);
+  EXPECT_FALSE(q.TakeEverything(b));  // the lent buffer goes back to its lane
+  const size_t burst = q.RoomBytes();
+  EXPECT_GE(burst, before + 4000 * line.size());
+  for (int take = 0; take < 8; ++take) EXPECT_FALSE(q.TakeEverything(b));
+  EXPECT_EQ(q.RoomBytes(), burst);
+  for (int take = 0; take < 32; ++take) EXPECT_FALSE(q.TakeEverything(b));
+  EXPECT_LT(q.RoomBytes(), burst / 4);
+}
+
 // Two threads queue in turn and every take finds one lane: each lane keeps writing into its own
 // two buffers, rather than into whichever the last take of another lane left it, which it would
 // have to grow again while its caller waits.
