@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "sim/entry_points.h"
 
 namespace zelk::sim {
 namespace {
@@ -9,51 +12,17 @@ namespace {
 // Long runs (benchmarks) would otherwise grow the journal without bound.
 constexpr size_t kMaxText = 64u * 1024u * 1024u;
 
-// The entry points whose calls are counted without a lock; any other name is counted too.
-constexpr const char* kKnownCalls[] = {"Fix_Initialize",
-                                       "Fix_WriteLog",
-                                       "Fix_SetAppInfo",
-                                       "Fix_SetDefaultInfo",
-                                       "Fix_Connect",
-                                       "Fix_SetAutoReconnect",
-                                       "Fix_Close",
-                                       "Fix_AllocateSession",
-                                       "Fix_ReleaseSession",
-                                       "Fix_CreateReq",
-                                       "Fix_SetWTFS",
-                                       "Fix_SetFBDM",
-                                       "Fix_SetDestFBDM",
-                                       "Fix_SetNode",
-                                       "Fix_SetToken",
-                                       "Fix_SetString",
-                                       "Fix_SetLong",
-                                       "Fix_SetDouble",
-                                       "Fix_Encode",
-                                       "Fix_Run",
-                                       "Fix_AsyncRun",
-                                       "Fix_IsReplyed",
-                                       "Fix_GetCode",
-                                       "Fix_GetErrMsg",
-                                       "Fix_GetCount",
-                                       "Fix_GetItem",
-                                       "Fix_GetLong",
-                                       "Fix_GetDouble",
-                                       "Fix_GetToken",
-                                       "Fix_AddBackupSvrAddr",
-                                       "Fix_SetTimeOut",
-                                       "Fix_SetGYDM",
-                                       "Fix_Cancel",
-                                       "Fix_HaveItem",
-                                       "Fix_IsConnect",
-                                       "Fix_SetConnEvent",
-                                       "Fix_MDBSubscibeByCustomer",
-                                       "Fix_UnSubscibeByHandle",
-                                       "Fix_RegReplyCallFunc",
-                                       "Fix_AddRefSession",
-                                       "FixSim_LoadScenario",
-                                       "FixSim_LoadScenarioText",
-                                       "FixSim_SetManualClock",
-                                       "FixSim_AdvanceClock"};
+// The stand-in's own controls that count their calls beside the client library's entry points.
+constexpr const char* kCountedControls[] = {"FixSim_LoadScenario", "FixSim_LoadScenarioText",
+                                            "FixSim_SetManualClock", "FixSim_AdvanceClock"};
+
+// The entry points whose calls are counted without a lock, each at its index; any other name is
+// counted too.
+constexpr size_t kKnownCalls = std::size(kFixApiEntryPoints) + std::size(kCountedControls);
+const char* KnownCall(size_t i) {
+  return i < std::size(kFixApiEntryPoints) ? kFixApiEntryPoints[i]
+                                           : kCountedControls[i - std::size(kFixApiEntryPoints)];
+}
 
 }  // namespace
 
@@ -84,7 +53,7 @@ std::string Quoted(const std::string& text) {
 }
 
 Journal::Journal() {
-  constexpr size_t n = sizeof kKnownCalls / sizeof kKnownCalls[0];
+  constexpr size_t n = kKnownCalls;
   static_assert(n < kSlots / 2, "the table of entry points stays sparse");
   static_assert(n < 255, "an index fits in the byte beside an address");
   knownCount_ = n;
@@ -93,9 +62,9 @@ Journal::Journal() {
   byAddress_ = std::make_unique<std::atomic<uint64_t>[]>(kAddressSlots);
   for (size_t i = 0; i < kAddressSlots; ++i) byAddress_[i].store(0, std::memory_order_relaxed);
   for (size_t i = 0; i < n; ++i) {
-    size_t s = SlotOf(kKnownCalls[i]);
+    size_t s = SlotOf(KnownCall(i));
     while (!slots_[s].name.empty()) s = (s + 1) % kSlots;
-    slots_[s] = {kKnownCalls[i], i};
+    slots_[s] = {KnownCall(i), i};
     knownCounts_[i].store(0, std::memory_order_relaxed);
   }
 }

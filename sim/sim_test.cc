@@ -18,6 +18,7 @@
 
 #include "common/ini_file.h"
 #include "platform/platform.h"
+#include "sim/entry_points.h"
 #include "sim/sim_api.h"
 
 namespace {
@@ -173,47 +174,8 @@ std::unique_ptr<DynLib> SimTest::lib_;
 Sim SimTest::sim_;
 
 TEST_F(SimTest, ExportsEveryNameTheLibraryResolves) {
-  const char* names[] = {"Fix_Initialize",
-                         "Fix_WriteLog",
-                         "Fix_SetAppInfo",
-                         "Fix_SetDefaultInfo",
-                         "Fix_Connect",
-                         "Fix_SetAutoReconnect",
-                         "Fix_Close",
-                         "Fix_AllocateSession",
-                         "Fix_ReleaseSession",
-                         "Fix_CreateReq",
-                         "Fix_SetWTFS",
-                         "Fix_SetFBDM",
-                         "Fix_SetDestFBDM",
-                         "Fix_SetNode",
-                         "Fix_SetToken",
-                         "Fix_SetString",
-                         "Fix_SetLong",
-                         "Fix_SetDouble",
-                         "Fix_Encode",
-                         "Fix_Run",
-                         "Fix_AsyncRun",
-                         "Fix_IsReplyed",
-                         "Fix_GetCode",
-                         "Fix_GetErrMsg",
-                         "Fix_GetCount",
-                         "Fix_GetItem",
-                         "Fix_GetLong",
-                         "Fix_GetDouble",
-                         "Fix_GetToken",
-                         "Fix_AddBackupSvrAddr",
-                         "Fix_SetTimeOut",
-                         "Fix_SetGYDM",
-                         "Fix_Cancel",
-                         "Fix_HaveItem",
-                         "Fix_IsConnect",
-                         "Fix_SetConnEvent",
-                         "Fix_MDBSubscibeByCustomer",
-                         "Fix_UnSubscibeByHandle",
-                         "Fix_RegReplyCallFunc",
-                         "Fix_AddRefSession"};
-  for (const char* name : names) EXPECT_NE(nullptr, lib_->Symbol(name)) << name;
+  for (const char* name : zelk::sim::kFixApiEntryPoints)
+    EXPECT_NE(nullptr, lib_->Symbol(name)) << name;
 }
 
 TEST_F(SimTest, LoginAcceptsOnlyTheRightPasswordAfterEncode) {
