@@ -100,8 +100,12 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
     x.columnsOf = texts ? &list : nullptr;
   }
   std::string& prefix = x.head;
-  prefix.assign("[").append(std::to_string(frontFuncNo)).append("]_");
-  prefix.append(counterFuncId).append(" :");
+  // A caller that keeps texts has tagged its call already.
+  if (texts)
+    prefix.assign(texts->tag);
+  else
+    FuncTagInto(frontFuncNo, counterFuncId, prefix);
+  prefix.append(" :");
   LineBuilder rowLog(x.line);
   std::string& owned = x.value;
   char buf[kGatewayItemBuffer];

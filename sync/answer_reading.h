@@ -18,7 +18,7 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
                         const std::string& fieldName, int kind);
 
 // Writes section 0 of pack from its start: one column per list entry, one row per counter row.
-// texts: the caller's buffers, kept from call to call (none: built afresh).
+// texts: the caller's buffers, kept from call to call, with the call's tag (none: built afresh).
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
                     int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
                     RequestTexts* texts = nullptr);

@@ -1,6 +1,5 @@
 #include "sync/request_building.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "common/error.h"
@@ -17,13 +16,6 @@
 namespace zelk {
 
 namespace {
-
-void FuncTagInto(int frontFuncNo, const std::string& counterFuncId, std::string& tag) {
-  char number[16];
-  const auto end = std::to_chars(number, number + sizeof number, frontFuncNo).ptr;
-  tag.assign("[").append(number, static_cast<size_t>(end - number)).append("]_");
-  tag.append(counterFuncId);
-}
 
 std::string FuncTag(int frontFuncNo, const std::string& counterFuncId) {
   std::string tag;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,6 +35,14 @@ struct RequestTexts {
   std::vector<AnswerColumn> columns;
   const void* columnsOf = nullptr;
 };
+
+// The tag of a call's log lines, "[" + front function + "]_" + counter function, into tag.
+inline void FuncTagInto(int frontFuncNo, const std::string& counterFuncId, std::string& tag) {
+  char number[16];
+  const auto end = std::to_chars(number, number + sizeof number, frontFuncNo).ptr;
+  tag.assign("[").append(number, static_cast<size_t>(end - number)).append("]_");
+  tag.append(counterFuncId);
+}
 
 // A log line built by plain copies into the room of a string kept from line to line: the
 // string's own appends cost more than the copy for pieces this short. Done() gives the line.
