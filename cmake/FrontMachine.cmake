@@ -1,9 +1,9 @@
 # A front machine to try the library with: ${CMAKE_BINARY_DIR}/front holds zelk-host (the host
 # executable), zelk-log (the log reader), kwfront-check (the mapping file checker), the
-# library and its trace build (zelk-host --trace), the counter stand-in, the host message library stand-in that the library imports,
-# the C++ runtime on Windows, and the example mapping file, settings, scenario and request
-# file of front/. The library reads its files from there
-# and logs to front/frontlogs.
+# library and its trace build (zelk-host --trace), the counter stand-in, the host message
+# library stand-in that the library imports, the C++ runtime on Windows, and the example
+# mapping file, settings, scenario and request file of front/. The library reads its files
+# from there and logs to front/frontlogs.
 set(ZELK_FRONT_DIR ${CMAKE_BINARY_DIR}/front)
 set(ZELK_FRONT_FILES
   ${CMAKE_SOURCE_DIR}/front/i_zelk_asyn.KWFront
