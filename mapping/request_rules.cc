@@ -143,12 +143,26 @@ class TrimmedPieces {
   size_t pos_ = 0;
 };
 
-void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, std::string& out) {
+// Optional, for a column ColumnOf gave.
+std::string_view OptionalAt(TUnpack& pack, int32_t column) {
+  if (column < 0) return std::string_view();
+  try {
+    const TField& f = pack.Section(0).FieldAt(column);
+    return std::string_view(f.Value, f.Len);
+  } catch (const std::exception&) {
+    return std::string_view();
+  }
+}
+
+// value(i) is Optional's view of names[i].
+template <typename Value>
+void ListRuleOf(const MappingTables& t, TUnpack& request, const RequestRule& r, Value value,
+                std::string& out) {
   // Runs for most fields of every request: views of the values, one append each.
   out.clear();
   for (size_t i = 0; i < r.names.size(); ++i) {
     if (i > 0) out += ',';
-    const std::string_view v = TrimmedView(Optional(request, r.names[i]));
+    const std::string_view v = TrimmedView(value(i));
     if (v.empty())
       out += r.defaults[i];
     else
@@ -161,6 +175,11 @@ void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, st
     out.assign(converted);  // out keeps its room
   }
   if (r.required && out.empty()) throw Error("字段(" + r.rule + ",)转换失败！");
+}
+
+void ListRule(const MappingTables& t, TUnpack& request, const RequestRule& r, std::string& out) {
+  ListRuleOf(
+      t, request, r, [&](size_t i) { return Optional(request, r.names[i]); }, out);
 }
 
 // acc op x, or the failure's own text in error.
@@ -441,6 +460,12 @@ void RunRequestRule(const MappingTables& t, const RequestRule& r, TUnpack& reque
     case RequestRuleForm::kList:
       return ListRule(t, request, r, out);
   }
+}
+
+void RunListRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
+                 const int32_t* columns, std::string& out) {
+  ListRuleOf(
+      t, request, r, [&](size_t i) { return OptionalAt(request, columns[i]); }, out);
 }
 
 std::string GetFiledByConfig(const MappingTables& t, TUnpack& request, const std::string& rule,

@@ -114,5 +114,10 @@ RequestRule CompileRequestRule(const std::string& rule, const std::string& def,
 // failure text, as GetFiledByConfig does.
 void RunRequestRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
                     std::string& out);
+// RunRequestRule of a list form rule whose names the caller looked up: columns[i] is what the
+// request's first section's ColumnOf gives for names[i], so that a caller sending many requests
+// of the same names looks them up once (see TUnpackSection::NamesStamp).
+void RunListRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
+                 const int32_t* columns, std::string& out);
 
 }  // namespace zelk

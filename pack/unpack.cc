@@ -131,6 +131,7 @@ void TUnpackSection::NoteNames(const char* begin, size_t n) {
   namesCols_ = cols_;
   indexed_ = false;
   seen_ = NamesSeen::kNew;
+  ++namesStamp_;
 }
 
 void TUnpackSection::ForgetNames() {
@@ -138,6 +139,7 @@ void TUnpackSection::ForgetNames() {
   namesCols_ = 0;  // no section has no columns: nothing compares equal
   indexed_ = false;
   seen_ = NamesSeen::kNew;
+  ++namesStamp_;
 }
 
 void TUnpackSection::First() {

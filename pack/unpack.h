@@ -51,6 +51,10 @@ class TUnpackSection {
   int ColumnOf(const std::string& name) const { return FindColumn(name, true); }
   // Column col (from ColumnOf) of the current row; raises as FindField does past the last row.
   const TField& FieldAt(int col) const { return At(rowOffset_ + col); }
+  // The same from one Open to the next while the column names come back byte for byte, so
+  // that columns looked up once (ColumnOf) serve every pack of that stamp; 0 until this Open
+  // has parsed the names.
+  uint64_t NamesStamp() const { return seen_ == NamesSeen::kNotYet ? 0 : namesStamp_; }
   void First();
   void Next();
 
@@ -92,6 +96,7 @@ class TUnpackSection {
   // kNotYet until this Open has parsed all the names (after a failure too): only then do they
   // stand for names_ and the index.
   NamesSeen seen_ = NamesSeen::kNotYet;
+  uint64_t namesStamp_ = 0;  // one more at every change of names_
 };
 
 class TUnpack {

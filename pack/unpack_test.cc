@@ -226,8 +226,7 @@ std::string Section(const std::vector<std::string>& names, int rows, char salt =
   return bytes;
 }
 
-// Every answer the lookups give for the current row of every section, both ways of comparing.
-std::string Answers(TUnpack& u) {
+const std::vector<std::string>& ProbeNames() {
   static const std::vector<std::string> kNames = {"fund_account",
                                                   "FUND_ACCOUNT",
                                                   "password",
@@ -246,6 +245,18 @@ std::string Answers(TUnpack& u) {
                                                   "op_station",
                                                   "extra",
                                                   "missing"};
+  return kNames;
+}
+
+std::vector<int> Columns(const TUnpackSection& s) {
+  std::vector<int> columns;
+  for (const std::string& n : ProbeNames()) columns.push_back(s.ColumnOf(n));
+  return columns;
+}
+
+// Every answer the lookups give for the current row of every section, both ways of comparing.
+std::string Answers(TUnpack& u) {
+  const std::vector<std::string>& kNames = ProbeNames();
   std::string out;
   for (int i = 0; i < u.SectionCount(); ++i) {
     TUnpackSection& s = u.Section(i);
@@ -358,6 +369,8 @@ TEST(TUnpackSection, KeptReaderAnswersAsAFreshOne) {
       for (const std::string& pack : c.earlier) packs.insert(packs.end(), 2, pack);
       packs.push_back(c.last);
       std::vector<char> keptBytes, freshBytes;
+      uint64_t memoStamp = 0;  // the columns a caller looked up once, and their stamp
+      std::vector<int> memoColumns;
       for (size_t i = 0; i < packs.size(); ++i) {
         TUnpack fresh(owns);
         open(kept, keptBytes, packs[i]);
@@ -368,6 +381,14 @@ TEST(TUnpackSection, KeptReaderAnswersAsAFreshOne) {
         kept.Section(0).Next();
         fresh.Section(0).Next();
         EXPECT_EQ(Answers(kept), Answers(fresh)) << where << ", next row";
+        if (kept.SectionCount() > 0 && fresh.SectionCount() > 0) {
+          const uint64_t stamp = kept.Section(0).NamesStamp();
+          if (stamp != 0 && stamp == memoStamp) {
+            EXPECT_EQ(memoColumns, Columns(fresh.Section(0))) << where << ", columns kept";
+          }
+          memoStamp = stamp;
+          memoColumns = Columns(kept.Section(0));
+        }
       }
     }
   }
@@ -377,6 +398,30 @@ TEST(TUnpackSection, KeptReaderAnswersAsAFreshOne) {
     TUnpack u(false);
     EXPECT_THROW(Open(u, bytes), Error);
   }
+}
+
+// The stamp is what lets a caller keep columns it looked up: it must stay while the names
+// come back and move whenever they do not.
+TEST(TUnpackSection, NamesStampStaysOnlyWhileTheNamesComeBack) {
+  const std::vector<std::string> names = {"fund_account", "password", "branch_no"};
+  TUnpack u(true);
+  auto stamp = [&](const std::string& pack) {
+    try {
+      u.Open(pack.data(), static_cast<int32_t>(pack.size()));
+    } catch (const Error&) {
+    }
+    return u.Section(0).NamesStamp();
+  };
+  const uint64_t first = stamp(Section(names, 1));
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(stamp(Section(names, 1, 'w')), first);
+  EXPECT_EQ(stamp(Section(names, 3)), first);
+  EXPECT_EQ(stamp("3\x01"), 0u) << "no names parsed";
+  EXPECT_EQ(stamp(Section(names, 1)), first) << "the same names after a failure";
+  const uint64_t renamed = stamp(Section({"fund_account", "password", "branch_nx"}, 1));
+  EXPECT_NE(renamed, 0u);
+  EXPECT_NE(renamed, first);
+  EXPECT_NE(stamp(Section(names, 1)), renamed);
 }
 
 TEST(TUnpackSection, MissingFieldReadsAsEmptyZero) {

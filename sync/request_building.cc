@@ -49,9 +49,31 @@ void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request
   }
 }
 
-// The value of one field into value. Raises the rule's failure.
+// The columns of the list rules' names of fields in request, one after the other, kept in
+// texts while the map and the request's names stay: nullptr when there are none to keep.
+const int32_t* ListRuleColumns(const std::vector<RequestField>& fields, const void* map,
+                               TUnpack& request, RequestTexts& texts) {
+  const TUnpackSection& s = request.Section(0);
+  const uint64_t stamp = s.NamesStamp();
+  if (stamp == 0) return nullptr;
+  std::vector<int32_t>& columns = texts.requestColumns;
+  if (texts.requestColumnsOf != map || texts.requestColumnsIn != &s ||
+      texts.requestColumnsStamp != stamp) {
+    columns.clear();
+    for (const RequestField& f : fields)
+      if (f.source == RequestFieldSource::kRule && f.rule.form == RequestRuleForm::kList)
+        for (const std::string& name : f.rule.names) columns.push_back(s.ColumnOf(name));
+    texts.requestColumnsOf = map;
+    texts.requestColumnsIn = &s;
+    texts.requestColumnsStamp = stamp;
+  }
+  return columns.data();
+}
+
+// The value of one field into value. Raises the rule's failure. columns, when not nullptr,
+// are the field's list rule's columns.
 void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpack& request,
-                std::string& value) {
+                const int32_t* columns, std::string& value) {
   TUnpackSection& s = request.Section(0);
   switch (f.source) {
     case RequestFieldSource::kCustomerNumber: {
@@ -81,7 +103,10 @@ void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpa
       return;
     }
     case RequestFieldSource::kRule:
-      RunRequestRule(t, f.rule, request, value);
+      if (columns && f.rule.form == RequestRuleForm::kList)
+        RunListRule(t, f.rule, request, columns, value);
+      else
+        RunRequestRule(t, f.rule, request, value);
       return;
   }
 }
@@ -157,11 +182,16 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   const std::vector<RequestField>& fields = map->RequestFields();
   const bool tracing = Tracing();
   if (tracing) TraceRequestHead(frontFuncNo, counterFuncId);
+  // Only maps of the caches come with texts kept from call to call.
+  const int32_t* columns = texts ? ListRuleColumns(fields, map, request, *texts) : nullptr;
   for (size_t i = 0; i < fields.size(); ++i) {
     const RequestField& f = fields[i];
+    const bool listRule =
+        f.source == RequestFieldSource::kRule && f.rule.form == RequestRuleForm::kList;
     value.clear();
     try {
-      FieldValue(g, t, f, request, value);
+      FieldValue(g, t, f, request, columns, value);
+      if (columns && listRule) columns += f.rule.names.size();
       if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
       SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
       fieldLog.Put(f.logHead);

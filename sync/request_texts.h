@@ -34,6 +34,13 @@ struct RequestTexts {
   // keep, so that its address names it for as long as the buffers live).
   std::vector<AnswerColumn> columns;
   const void* columnsOf = nullptr;
+  // The request columns of the list rules' names of the request field map requestColumnsOf
+  // (one the caches keep), in field order, as looked up in the section requestColumnsIn for
+  // the names of its stamp requestColumnsStamp.
+  std::vector<int32_t> requestColumns;
+  const void* requestColumnsOf = nullptr;
+  const void* requestColumnsIn = nullptr;
+  uint64_t requestColumnsStamp = 0;
 };
 
 // The tag of a call's log lines, "[" + front function + "]_" + counter function, into tag.

@@ -82,6 +82,41 @@ TEST_F(SyncE2E, WorkedExampleRoutesTranslatesAndDropsFilteredRows) {
   EXPECT_EQ(j.find("123456"), std::string::npos) << j;
 }
 
+// One host thread's requests reuse one work object, which keeps what it looked up in the
+// previous request while the request's names come back alike: every layout reads its own values.
+TEST_F(SyncE2E, RequestsOfChangingLayoutsReadTheirOwnValues) {
+  struct Case {
+    const char* what;
+    Fields fields;
+    std::vector<std::string> firstRow;  // the counter's echo, before the fixed row "kept"
+  };
+  const std::vector<std::string> dropped;  // FID_BETA 0: the echo row is filtered out
+  const Case cases[] = {
+      {"as usual", kOrder, {"0", "100001", "500"}},
+      {"same names, other value",
+       {kOrder[0], kOrder[1], {"entrust_amount", "7"}, kOrder[3]},
+       {"0", "100001", "700"}},
+      {"reordered",
+       {{"entrust_amount", "9"}, kOrder[4], kOrder[3], kOrder[1], kOrder[0]},
+       {"0", "100001", "900"}},
+      {"without the field", {kOrder[0], kOrder[1], kOrder[3]}, dropped},
+      {"name in other case", {kOrder[0], kOrder[1], {"ENTRUST_AMOUNT", "3"}, kOrder[3]}, dropped},
+      {"a field more",
+       {{"extra", "x"}, kOrder[0], kOrder[1], {"entrust_amount", "4"}},
+       {"0", "100001", "400"}},
+      {"as usual again", kOrder, {"0", "100001", "500"}},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      Answer a = m.UniEntry(301, conn, c.fields);
+      ASSERT_EQ(a.result, 0) << c.what;
+      std::vector<std::vector<std::string>> rows;
+      if (!c.firstRow.empty()) rows.push_back(c.firstRow);
+      rows.push_back({"0", "kept", "700"});
+      EXPECT_EQ(a.rows, rows) << c.what;
+    }
+}
+
 TEST_F(SyncE2E, RoutesSelectorCombinationAndFallback) {
   Fields f = {{"fund_account", "100001"}, {"password", "123456"}, {"exchange_type", "2"}};
   EXPECT_EQ(m.UniEntry(302, conn, f).Value(0, "route"), "B");
