@@ -128,7 +128,19 @@ std::string UpperCase(const std::string& s) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+  // UpperCase(a) == UpperCase(b) without the copies: a byte folding leaves a lead byte as it is,
+  // so both texts are cut into characters at the same places.
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (IsGbkLeadByte(a[i])) {
+      if (b[i] != a[i]) return false;
+      if (++i < a.size() && b[i] != a[i]) return false;
+    } else if (fold(a[i]) != fold(b[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string IniVersionText(const IniFile& ini) {

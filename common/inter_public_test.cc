@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/number_text.h"
@@ -144,6 +145,18 @@ TEST(CaseTest, FoldsAsciiLettersButNotSecondBytesOfGbkCharacters) {
   EXPECT_FALSE(SameText("Set", "Sett"));
   EXPECT_FALSE(SameText("\xB0\x61", "\xB0\x41"));
   EXPECT_TRUE(SameText("\xB0\xA1x", "\xB0\xA1X"));
+}
+
+// SameText is UpperCase on both sides compared: every text of up to three bytes from a letter
+// in both cases, the first and last lead bytes, the bytes beside them, another byte and 0x00.
+TEST(CaseTest, SameTextComparesAsUpperCaseDoes) {
+  const std::string bytes = std::string("aA\x80\x81\xFE\xFF@", 7) + '\0';
+  std::vector<std::string> texts = {""};
+  for (size_t n = 0; n < texts.size() && texts[n].size() < 3; ++n)
+    for (char c : bytes) texts.push_back(texts[n] + c);
+  for (const std::string& a : texts)
+    for (const std::string& b : texts)
+      ASSERT_EQ(SameText(a, b), UpperCase(a) == UpperCase(b)) << a << " / " << b;
 }
 
 TEST(StringListExTest, MatchesNamesExactlyValueEndsAtNextEquals) {
