@@ -95,9 +95,10 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   const std::vector<AnswerRule>& rules = map.AnswerRules();
   // Every row has the same columns: a rule's own column is looked up once. A plain conversion
   // of a column the answer has is its text, or the default where it is empty, read here.
+  // No initialisers: the stack array is not filled on every call, each rule's entry is set below.
   struct RuleColumn {
-    int column = kColumnUnknown;
-    bool plain = false;
+    int column;
+    bool plain;
   };
   // On the stack for the usual answer: this runs once per request.
   constexpr size_t kStackRules = 64;
@@ -106,7 +107,7 @@ void DealAnswerPack(const MappingTables& t, TUnpack& request, TUnpack& answer, T
   if (rules.size() > kStackRules) heapColumns.resize(rules.size());
   RuleColumn* const columns = rules.size() > kStackRules ? heapColumns.data() : stackColumns;
   for (size_t i = 0; i < rules.size(); ++i) {
-    columns[i] = RuleColumn{};
+    columns[i] = RuleColumn{kColumnUnknown, false};
     if (!ReadsPlainColumn(rules[i])) continue;
     columns[i].column = rows.ColumnOf(rules[i].a1);
     columns[i].plain = rules[i].kind == AnswerRuleKind::kConvert && columns[i].column >= 0;
