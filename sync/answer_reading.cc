@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -81,8 +82,8 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
                     int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
                     RequestTexts* texts) {
-  RequestTexts own;
-  RequestTexts& x = texts ? *texts : own;
+  std::optional<RequestTexts> own;  // made only for a caller that keeps none
+  RequestTexts& x = texts ? *texts : own.emplace();
   TPackSection& s = pack.Section(0);
   s.BeginData(static_cast<int32_t>(list.size()), rows);
   for (const TAnswerFieldRec& f : list) s.AddName(f.sName);

@@ -1,6 +1,7 @@
 #include "sync/request_building.h"
 
 #include <cstring>
+#include <optional>
 
 #include "common/error.h"
 #include "common/inter_public.h"
@@ -30,8 +31,8 @@ void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request
     // The field's text is zero-terminated in the parsed request: no copy.
     const TField& branchField = request.Section(0).FieldByName(kBranchNo);
     const std::string_view branch(branchField.Value, branchField.Len);
-    RequestTexts own;
-    RequestTexts& x = texts ? *texts : own;
+    std::optional<RequestTexts> own;  // made only for a caller that keeps none
+    RequestTexts& x = texts ? *texts : own.emplace();
     std::string& wtfs = x.wtfs;
     g.ConnectList.SetBranchNoReadWtfs(connNo, branch, wtfs);
     std::string& station = x.value;
@@ -166,8 +167,8 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
     throw Error("[" + std::to_string(frontFuncNo) + "]不支持该业务或配置错误:" + section +
                 "未配置");
   }
-  RequestTexts own;
-  RequestTexts& x = texts ? *texts : own;
+  std::optional<RequestTexts> own;  // made only for a caller that keeps none
+  RequestTexts& x = texts ? *texts : own.emplace();
   // The log line is built in place, its head first: the field part is long.
   LineBuilder fieldLog(x.line);
   fieldLog.Start(logPrefix);
