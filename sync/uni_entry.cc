@@ -75,7 +75,7 @@ class WorkLease {
 int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& so, int frontFuncNo,
              int connNo, void* data, int32_t dataLen, char** ansBuf, int32_t* ansSize,
              int32_t* ansLen) {
-  std::string step = "1";
+  const char* step = "1";  // where a failure left off, for the log
   int result = 0;
   std::string errInfo;
   bool closing = false;  // the closing steps run however the call ends from here on
@@ -140,7 +140,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
     return result;
   } catch (const std::exception& e) {
     const std::string message = e.what();
-    WriteLog("step:" + step + ",UniEntry:" + message);
+    WriteLog(std::string("step:") + step + ",UniEntry:" + message);
     if (closing) {
       try {
         close();
