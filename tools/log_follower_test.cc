@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -117,12 +118,17 @@ TEST_F(WriterFixture, KeepsUpWithAWriterThatRotatesAndChangesDayWhileItLooks) {
   w = Writer(2000);
   LogFollower follower = LogFollower::ForFolder(Root(), "", 65536);
   std::atomic<bool> done{false};
+  std::atomic<size_t> passedOn{0};  // lines the follower has passed on so far
   std::thread writer([&] {
     for (int i = 1; i < kEntries; ++i) {
       if (i == kEntries / 2) {
-        // The first half written on the 31st, with rotations on both days.
-        while (w->Queued() > 0) platform::SleepMs(1);
-        platform::SleepMs(5);
+        // The first half written on the 31st, with rotations on both days: the day changes only
+        // once the follower has passed on the half's last line, which the writer wrote before.
+        // (How much the writer has yet to write is only known roughly.)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (passedOn.load() < static_cast<size_t>(i) &&
+               std::chrono::steady_clock::now() < deadline)
+          platform::SleepMs(1);
         day_ = 32;
       }
       w->AddLog("entry " + std::to_string(i), "", 0);
@@ -134,6 +140,7 @@ TEST_F(WriterFixture, KeepsUpWithAWriterThatRotatesAndChangesDayWhileItLooks) {
   CollectingSink sink;
   while (!done) {
     follower.Poll(sink);
+    passedOn = sink.lines.size();
     platform::SleepMs(1);
   }
   writer.join();
