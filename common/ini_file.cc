@@ -18,7 +18,6 @@ namespace {
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
 
 using ini_lines_detail::IsBlank;
-using ini_lines_detail::IsGbkLead;
 
 // A line without "=" is a key without a value.
 constexpr uint32_t kNoValue = std::numeric_limits<uint32_t>::max();
@@ -33,25 +32,6 @@ std::string TrimBlanks(const std::string& s) {
 
 // Names are looked up by their case-folded form.
 std::string NameKey(const std::string& name) { return UpperCase(TrimBlanks(name)); }
-
-// Equal but for the case of ASCII letters outside two-byte GBK characters, as UpperCase
-// folds them.
-bool SameName(const char* a, const std::string& b, size_t n) {
-  if (b.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (IsGbkLead(a[i])) {
-      if (a[i] != b[i] || (i + 1 < n && a[i + 1] != b[i + 1])) return false;
-      ++i;
-      continue;
-    }
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -195,7 +175,7 @@ const IniFile::Entry* IniFile::FindEntry(const std::string& section, const std::
   const std::string wanted = TrimBlanks(key);
   for (uint32_t i = s->first; i < s->first + s->count; ++i) {
     const Entry& e = entries_[i];
-    if (SameName(text_.data() + e.key.begin, wanted, e.key.size)) return &e;
+    if (SameText(text_.data() + e.key.begin, e.key.size, wanted)) return &e;
   }
   return nullptr;
 }

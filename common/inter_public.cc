@@ -127,20 +127,24 @@ std::string UpperCase(const std::string& s) {
   return r;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  // UpperCase(a) == UpperCase(b) without the copies: a byte folding leaves a lead byte as it is,
-  // so both texts are cut into characters at the same places.
-  if (a.size() != b.size()) return false;
+bool SameText(const char* a, size_t n, const std::string& b) {
+  // UpperCase of both without the copies: a byte folding leaves a lead byte as it is, so both
+  // texts are cut into characters at the same places.
+  if (b.size() != n) return false;
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (IsGbkLeadByte(a[i])) {
       if (b[i] != a[i]) return false;
-      if (++i < a.size() && b[i] != a[i]) return false;
+      if (++i < n && b[i] != a[i]) return false;
     } else if (fold(a[i]) != fold(b[i])) {
       return false;
     }
   }
   return true;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return SameText(a.data(), a.size(), b);
 }
 
 std::string IniVersionText(const IniFile& ini) {

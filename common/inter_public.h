@@ -40,7 +40,10 @@ std::string PadLeftStr(const std::string& s, const std::string& pad, int width);
 std::string ReplaceAll(const std::string& s, const std::string& from, const std::string& to);
 // ASCII-only case folding; GBK bytes stay as they are.
 std::string UpperCase(const std::string& s);
+// UpperCase(a) == UpperCase(b), compared in place.
 bool SameText(const std::string& a, const std::string& b);
+// SameText of the n bytes at a and b.
+bool SameText(const char* a, size_t n, const std::string& b);
 
 // "无文件", the ini version keys of a .KWFront/.ini file, or the resource version.
 std::string GetFileVersionText(const std::string& fileName);
