@@ -50,6 +50,11 @@ void SetReqBeforeImpl(Gateway& g, uint32_t session, int connNo, TUnpack& request
   }
 }
 
+// A field whose value the list form of the rules gives: its names are request columns.
+bool HasListRule(const RequestField& f) {
+  return f.source == RequestFieldSource::kRule && f.rule.form == RequestRuleForm::kList;
+}
+
 // The columns of the list rules' names of fields in request, one after the other, kept in
 // texts while the map and the request's names stay: nullptr when there are none to keep.
 const int32_t* ListRuleColumns(const std::vector<RequestField>& fields, const void* map,
@@ -62,7 +67,7 @@ const int32_t* ListRuleColumns(const std::vector<RequestField>& fields, const vo
       texts.requestColumnsStamp != stamp) {
     columns.clear();
     for (const RequestField& f : fields)
-      if (f.source == RequestFieldSource::kRule && f.rule.form == RequestRuleForm::kList)
+      if (HasListRule(f))
         for (const std::string& name : f.rule.names) columns.push_back(s.ColumnOf(name));
     texts.requestColumnsOf = map;
     texts.requestColumnsIn = &s;
@@ -187,12 +192,10 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   const int32_t* columns = texts ? ListRuleColumns(fields, map, request, *texts) : nullptr;
   for (size_t i = 0; i < fields.size(); ++i) {
     const RequestField& f = fields[i];
-    const bool listRule =
-        f.source == RequestFieldSource::kRule && f.rule.form == RequestRuleForm::kList;
     value.clear();
     try {
       FieldValue(g, t, f, request, columns, value);
-      if (columns && listRule) columns += f.rule.names.size();
+      if (columns && HasListRule(f)) columns += f.rule.names.size();
       if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
       SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
       fieldLog.Put(f.logHead);
