@@ -34,11 +34,6 @@ size_t RecordBytes(const RecordHead& head) {
 // Room a batch keeps for the next round even when a round leaves most of it unused.
 constexpr size_t kKeepBytes = size_t{1} << 20;
 constexpr size_t kFirstBytes = size_t{4} << 10;
-// A batch gives its room back once it has been oversized at this many resets in a row: a lane
-// whose bursts come and go keeps its room from one burst to the next, rather than growing it
-// again under its callers each time, and a lane gone quiet gives it back after a few idle
-// passes of the writer.
-constexpr int kOversizedResets = 16;
 // A lane adds its entries to the queue's count this many at a time.
 constexpr size_t kCountEvery = 32;
 
@@ -129,18 +124,25 @@ void TLogBatch::AppendRecord(const char* record, size_t bytes) {
 
 bool TLogBatch::Oversized() const { return capacity_ > kKeepBytes && size_ < capacity_ / 4; }
 
-bool TLogBatch::GiveBackDue() {
+// Timed, not counted: a busy writer takes small batches many times a second, and a count of
+// them gave back, between two bursts, the room the next burst then grew again under its callers.
+bool TLogBatch::GiveBackDue(uint32_t nowMs) {
   if (!Oversized()) {
-    oversizedResets_ = 0;
+    oversized_ = false;
     return false;
   }
-  if (++oversizedResets_ < kOversizedResets) return false;
-  oversizedResets_ = 0;
+  if (!oversized_) {
+    oversized_ = true;
+    oversizedSinceMs_ = nowMs;
+    return false;
+  }
+  if (static_cast<uint32_t>(nowMs - oversizedSinceMs_) < kLogRoomKeepMs) return false;
+  oversized_ = false;
   return true;
 }
 
-void TLogBatch::Reset() {
-  if (GiveBackDue()) {
+void TLogBatch::Reset(uint32_t nowMs) {
+  if (GiveBackDue(nowMs)) {
     data_.reset();
     capacity_ = 0;
   }
@@ -153,7 +155,8 @@ void TLogBatch::Swap(TLogBatch& other) {
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
   std::swap(count_, other.count_);
-  std::swap(oversizedResets_, other.oversizedResets_);
+  std::swap(oversized_, other.oversized_);
+  std::swap(oversizedSinceMs_, other.oversizedSinceMs_);
 }
 
 bool TLogBatch::Next(size_t& pos, TLogEntry& e) const {
@@ -182,7 +185,10 @@ struct alignas(64) TLogQueue::Lane {
   TLogBatch Taken;
 };
 
-TLogQueue::TLogQueue(size_t limit) : limit_(limit), lanes_(std::make_unique<Lane[]>(kLogLanes)) {}
+TLogQueue::TLogQueue(size_t limit, uint32_t (*tickMs)())
+    : limit_(limit),
+      tickMs_(tickMs ? tickMs : &platform::TickCountMs),
+      lanes_(std::make_unique<Lane[]>(kLogLanes)) {}
 
 TLogQueue::~TLogQueue() = default;
 
@@ -234,7 +240,8 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     batch.Swap(lanes_[batch.lenderLane_].Taken);
     batch.lender_ = nullptr;
   }
-  batch.Reset();
+  const uint32_t now = tickMs_();
+  batch.Reset(now);
   struct Run {
     TLogBatch* Records;
     bool Held;     // held over from the last take: written now whatever its key
@@ -250,7 +257,7 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
   // becomes its room for the next.
   for (size_t i = 0; i < kLogLanes; ++i) {
     Lane& lane = lanes_[i];
-    lane.Taken.Reset();  // before the lane is held: it may free memory
+    lane.Taken.Reset(now);  // before the lane is held: it may free memory
     std::unique_lock<LaneLock> g(g_laneLocks[i], std::defer_lock);
     if (tryLocks) {
       if (!g.try_lock()) continue;
@@ -260,7 +267,7 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
     if (lane.Count == 0) {
       // A lane gone quiet after a burst gives its room back, freed once the lane is let go.
       TLogBatch room;
-      if (lane.Records.GiveBackDue()) lane.Records.Swap(room);
+      if (lane.Records.GiveBackDue(now)) lane.Records.Swap(room);
       g.unlock();
       continue;
     }
@@ -318,17 +325,18 @@ bool TLogQueue::TakeLocked(TLogBatch& batch, uint64_t watermark, bool tryLocks) 
 
 void TLogQueue::Clear() {
   platform::MutexLock taking(&takeLock_);
+  const uint32_t now = tickMs_();
   for (size_t i = 0; i < kLogLanes; ++i) {
     std::lock_guard<LaneLock> g(g_laneLocks[i]);
     Lane& lane = lanes_[i];
     total_.fetch_sub(lane.Count - lane.Uncounted, std::memory_order_relaxed);
-    lane.Records.Reset();
+    lane.Records.Reset(now);
     lane.Count = 0;
     lane.Uncounted = 0;
     lane.MaxKey = 0;
     lane.Published.store(0, std::memory_order_relaxed);
   }
-  held_.Reset();
+  held_.Reset(now);
   heldCount_.store(0, std::memory_order_relaxed);
 }
 

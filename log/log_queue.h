@@ -51,17 +51,19 @@ class TLogBatch {
   void AppendRecord(const char* record, size_t bytes);
   // Big, and most of it unused by the records in it.
   bool Oversized() const;
-  // Whether the room should go back: Oversized at many calls in a row (counted here).
-  bool GiveBackDue();
+  // Whether the room should go back: Oversized at every call of the last kLogRoomKeepMs, nowMs
+  // read from a wrapping millisecond tick.
+  bool GiveBackDue(uint32_t nowMs);
   // Forgets the records; gives the room back when GiveBackDue.
-  void Reset();
+  void Reset(uint32_t nowMs);
   void Swap(TLogBatch& other);
 
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t count_ = 0;  // records
-  int oversizedResets_ = 0;
+  bool oversized_ = false;
+  uint32_t oversizedSinceMs_ = 0;
   // The queue and lane whose buffer this batch holds since the last take, to be handed back at
   // the next: a buffer that wandered to another lane would have to grow again under a caller.
   const TLogQueue* lender_ = nullptr;
@@ -69,6 +71,8 @@ class TLogBatch {
 };
 
 constexpr size_t kLogLanes = 64;
+// How long a lane keeps the room a burst grew once its takes stay small.
+constexpr uint32_t kLogRoomKeepMs = 2000;
 
 // The calling thread's lane: the same one on every call.
 size_t LogLaneOfThisThread();
@@ -97,7 +101,8 @@ class TLogAllLanesHold {
 
 class TLogQueue {
  public:
-  explicit TLogQueue(size_t limit);
+  // tickMs: the wrapping millisecond clock that times how long a lane keeps its room.
+  explicit TLogQueue(size_t limit, uint32_t (*tickMs)() = nullptr);
   ~TLogQueue();
   TLogQueue(const TLogQueue&) = delete;
   TLogQueue& operator=(const TLogQueue&) = delete;
@@ -129,6 +134,7 @@ class TLogQueue {
   void Append(Lane& lane, const TLogEntry& e, uint64_t key);  // Requires: its lane held.
 
   const size_t limit_;
+  uint32_t (*const tickMs_)();
   std::unique_ptr<Lane[]> lanes_;
   // One take at a time; it also guards the lanes' buffers of the last take.
   platform::Mutex takeLock_;

@@ -153,23 +153,42 @@ TEST(TLogQueue, KeepsTheOrderOfEntriesOneThreadQueuedAfterAnother) {
   for (int i = 0; i < kTokens; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], std::to_string(i));
 }
 
-// A lane keeps the room a burst grew through the quiet takes that follow, so that the next
-// burst does not grow it again while its caller waits; after many quiet takes it gives it back.
-TEST(TLogQueue, ALaneKeepsItsRoomThroughAFewQuietTakes) {
-  TLogQueue q(1 << 20);
+// The queue's clock for room, set by the tests; it starts just before the tick wraps.
+std::atomic<uint32_t> g_roomTick{0};
+uint32_t RoomTick() { return g_roomTick.load(); }
+
+// A lane keeps the room a burst grew through the small takes that follow, however many a busy
+// writer makes, so that the next burst does not grow it again while its caller waits; once its
+// takes have stayed small for kLogRoomKeepMs it gives the room back. A count of takes gave it
+// back after a handful of them.
+TEST(TLogQueue, ALaneKeepsItsRoomForAWhileOfSmallTakes) {
+  g_roomTick = UINT32_MAX - 500;
+  TLogQueue q(1 << 20, &RoomTick);
   const size_t before = q.RoomBytes();
   const std::string line(1000, 'x');
-  for (uint64_t key = 1; key <= 4000; ++key) ASSERT_TRUE(Push(q, Entry(line), key));
+  uint64_t key = 0;
+  auto burst = [&](int lines) {
+    for (int i = 0; i < lines; ++i) ASSERT_TRUE(Push(q, Entry(line), ++key));
+  };
   TLogBatch b;
+  burst(4000);
   ASSERT_TRUE(q.TakeEverything(b));
   EXPECT_EQ(b.Count(), 4000u);
   EXPECT_FALSE(q.TakeEverything(b));  // the lent buffer goes back to its lane
-  const size_t burst = q.RoomBytes();
-  EXPECT_GE(burst, before + 4000 * line.size());
-  for (int take = 0; take < 8; ++take) EXPECT_FALSE(q.TakeEverything(b));
-  EXPECT_EQ(q.RoomBytes(), burst);
-  for (int take = 0; take < 32; ++take) EXPECT_FALSE(q.TakeEverything(b));
-  EXPECT_LT(q.RoomBytes(), burst / 4);
+  const size_t room = q.RoomBytes();
+  EXPECT_GE(room, before + 4000 * line.size());
+  // A writer that keeps up: a few lines at each of a hundred takes, across the tick's wrap.
+  for (int take = 0; take < 100; ++take) {
+    g_roomTick += (kLogRoomKeepMs - 1) / 100;
+    burst(3);
+    EXPECT_TRUE(q.TakeEverything(b));
+  }
+  EXPECT_FALSE(q.TakeEverything(b));
+  EXPECT_GE(q.RoomBytes(), room);
+  // Small takes for longer than that: the room goes back.
+  g_roomTick += 200;
+  EXPECT_FALSE(q.TakeEverything(b));
+  EXPECT_LT(q.RoomBytes(), room / 4);
 }
 
 // Two threads queue in turn and every take finds one lane: each lane keeps writing into its own
