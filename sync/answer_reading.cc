@@ -79,14 +79,12 @@ std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_
   return ReadAnsField(api, code, fieldCode, session, row, fieldName, kind);
 }
 
-void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
-                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
+void ReadAnswerRows(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
+                    int frontFuncNo, const std::string& counterFuncId, int rows, AnswerRows& out,
                     RequestTexts* texts) {
   std::optional<RequestTexts> own;  // made only for a caller that keeps none
   RequestTexts& x = texts ? *texts : own.emplace();
-  TPackSection& s = pack.Section(0);
-  s.BeginData(static_cast<int32_t>(list.size()), rows);
-  for (const TAnswerFieldRec& f : list) s.AddName(f.sName);
+  out.Start(list, rows);
   std::vector<AnswerColumn>& columns = x.columns;
   if (x.columnsOf != &list || columns.size() != list.size()) {
     columns.resize(list.size());
@@ -128,12 +126,20 @@ void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t se
         WriteLog(e.what());
         value = c.numberFallback ? "0" : "";
       }
-      s.AddValue(value.data(), value.size());
+      out.Add(value);
       rowLog.Put(c.logHead);
       rowLog.Put(value);
     }
     WriteLog(rowLog.Done());
   }
+}
+
+void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
+                    int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
+                    RequestTexts* texts) {
+  AnswerRows read;
+  ReadAnswerRows(api, list, session, frontFuncNo, counterFuncId, rows, read, texts);
+  read.WritePack(pack);
 }
 
 void PackedDealPackAsyn(const FixApi& api, const MappingTables& t, MappingCaches& c,

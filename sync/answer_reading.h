@@ -9,6 +9,7 @@
 #include "gateway/fix_api.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
+#include "sync/answer_rows.h"
 #include "sync/request_texts.h"
 
 namespace zelk {
@@ -17,8 +18,12 @@ namespace zelk {
 std::string GetAnsField(const FixApi& api, const std::string& fieldCode, uint32_t session, int row,
                         const std::string& fieldName, int kind);
 
-// Writes section 0 of pack from its start: one column per list entry, one row per counter row.
+// Reads every row's value of every list entry into out and logs each row.
 // texts: the caller's buffers, kept from call to call, with the call's tag (none: built afresh).
+void ReadAnswerRows(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
+                    int frontFuncNo, const std::string& counterFuncId, int rows, AnswerRows& out,
+                    RequestTexts* texts = nullptr);
+// The rows read as ReadAnswerRows does, written as section 0 of pack from its start.
 void PackedDealPack(const FixApi& api, const TAnswerFieldList& list, uint32_t session,
                     int frontFuncNo, const std::string& counterFuncId, int rows, TPack& pack,
                     RequestTexts* texts = nullptr);

@@ -297,8 +297,7 @@ bool ExcFunction(Gateway& g, const MappingTables& t, MappingCaches& c, RequestCo
     errInfo = "柜台的应答字段未配置";
     return false;
   }
-  PackedDealPack(g.api, *list, session, frontFuncNo, counterFuncId, rows, rc.intermediate,
-                 &rc.texts);
+  ReadAnswerRows(g.api, *list, session, frontFuncNo, counterFuncId, rows, rc.rows, &rc.texts);
   result = 0;
   return true;
 }

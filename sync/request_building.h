@@ -1,7 +1,7 @@
 // One routed front request run as a counter request: login, session, request header,
-// every field from the request field map, the token, Fix_Run, and the rows copied into the
-// intermediate answer. SetReqBefore*/SetReqFields/SetReqField serve the asynchronous path too.
-// Thread-safety: any thread, each call with its own session and readers.
+// every field from the request field map, the token, Fix_Run, and the rows read.
+// SetReqBefore*/SetReqFields/SetReqField serve the asynchronous path too. Thread-safety: any
+// thread, each call with its own session and readers.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,18 @@
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 #include "pack/unpack.h"
+#include "sync/answer_rows.h"
 #include "sync/call_memo.h"
 #include "sync/request_texts.h"
 
 namespace zelk {
 
 // What a synchronous request works on: the request reader, the front answer pack, the
-// intermediate answer pack, the texts it builds and what its work object learnt of the
-// mapping.
+// counter's answer rows, the texts it builds and what its work object learnt of the mapping.
 struct RequestContext {
   TUnpack& request;
   TPack& answer;
-  TPack& intermediate;
+  AnswerRows& rows;
   RequestTexts& texts;
   CallMemo& memo;
 };

@@ -117,7 +117,7 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
     } else {
       const std::string counterFuncId = w->memo.FuncID(t, w->request, frontFuncNo);
       step = "4";
-      RequestContext rc{w->request, w->answer, w->intermediate, w->texts, w->memo};
+      RequestContext rc{w->request, w->answer, w->rows, w->texts, w->memo};
       const bool ok = ExcFunction(g, t, c, rc, connNo, frontFuncNo, counterFuncId, errInfo, result);
       if (ok && result == 0) {
         const FieldMap* map = w->memo.FieldMapOf(t, c, frontFuncNo, counterFuncId, true);
@@ -125,9 +125,14 @@ int UniEntry(Gateway& g, const MappingTables& t, MappingCaches& c, SyncObjects& 
         if (map && !map->Empty()) {
           step = "5";
           result = 0;
-          w->intermediateReader.Open(w->intermediate.Buffer(), w->intermediate.Position());
-          step = "6";
-          DealAnswerPack(t, w->request, w->intermediateReader, w->answer, *map, frontFuncNo);
+          // The intermediate pack only for the maps and rows that need it, and for the trace.
+          if (Tracing() || !WriteAnswerDirect(t, w->request, w->rows, w->answer, *map, frontFuncNo,
+                                              w->directPlan)) {
+            w->rows.WritePack(w->intermediate);
+            w->intermediateReader.Open(w->intermediate.Buffer(), w->intermediate.Position());
+            step = "6";
+            DealAnswerPack(t, w->request, w->intermediateReader, w->answer, *map, frontFuncNo);
+          }
         } else {
           const std::string func = std::to_string(frontFuncNo);
           WriteLog("[" + func + "]_" + counterFuncId + ",映射文件中[AnswerFields_" + func + "_" +

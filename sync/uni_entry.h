@@ -13,15 +13,17 @@
 #include "pack/pack.h"
 #include "pack/unpack.h"
 #include "platform/mutex.h"
+#include "sync/answer_rows.h"
 #include "sync/call_memo.h"
+#include "sync/direct_answer.h"
 #include "sync/request_texts.h"
 
 namespace zelk {
 
-// What one call works on: the packs and readers, the work buffer the intermediate answer is
-// written into (1 MiB at first), the texts a call builds and what the mapping answered for the
-// functions it served. A buffer that grew during a call serves the next call that takes the
-// same object. Belongs to one call at a time.
+// What one call works on: the packs and readers, the counter's rows, the work buffer the
+// intermediate answer is written into when the answer map needs it (1 MiB at first), the texts a
+// call builds and what the mapping answered for the functions it served. A buffer that grew during
+// a call serves the next call that takes the same object. Belongs to one call at a time.
 struct SyncWork {
   SyncWork();
   ~SyncWork();
@@ -30,6 +32,8 @@ struct SyncWork {
 
   TPack answer{false};
   TUnpack request{false};  // section 0 ignores case in FieldByName
+  AnswerRows rows;         // the counter's, read
+  DirectPlan directPlan;
   TPack intermediate{false};
   TUnpack intermediateReader{false};
   char* workBuffer = nullptr;  // malloc'd

@@ -1,0 +1,55 @@
+// The counter's answer rows as read, every value of every row back to back, before the front
+// answer is made of them: straight from here, or through the intermediate V1 pack they make.
+// Thread-safety: belongs to one request at a time.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapping/mapping_tables.h"
+#include "pack/pack.h"
+
+namespace zelk {
+
+class AnswerRows {
+ public:
+  // Forgets the last answer: rows of one value per entry of list, which outlives the rows.
+  void Start(const TAnswerFieldList& list, int32_t rows);
+  // The next value, row by row.
+  void Add(std::string_view value) {
+    // Plain copies into room kept from answer to answer: the string's own append costs more
+    // than the copy for values this short.
+    if (bytes_.size() - used_ < value.size())
+      bytes_.resize(std::max(2 * bytes_.size(), used_ + value.size()));
+    if (!value.empty()) std::memcpy(&bytes_[used_], value.data(), value.size());
+    used_ += value.size();
+    ends_.push_back(used_);
+  }
+
+  const TAnswerFieldList& List() const { return *list_; }
+  int32_t Rows() const { return rows_; }
+  // Value col of row, both from 0.
+  std::string_view At(int32_t row, size_t col) const {
+    const size_t i = static_cast<size_t>(row) * list_->size() + col;
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
+  // Whether a value holds a 0x00 or 0x01 byte: the pack would cut it there or split it in two.
+  bool HasOddBytes() const;
+
+  // Section 0 of pack from its start: one column per list entry, one row per counter row.
+  void WritePack(TPack& pack) const;
+
+ private:
+  const TAnswerFieldList* list_ = nullptr;
+  int32_t rows_ = 0;
+  std::string bytes_;  // the values in its first used_ bytes
+  size_t used_ = 0;
+  std::vector<size_t> ends_;
+};
+
+}  // namespace zelk
