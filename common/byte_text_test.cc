@@ -38,6 +38,22 @@ TEST(ByteText, FixedFieldsEndAtTheirFirstNulOrTheirEnd) {
   EXPECT_EQ(FixedText(full, 0), "");
 }
 
+// Every length from none to past the widest fixed-width copy, at every offset of a word: the
+// bytes come over as they are, and none before or after them is touched.
+TEST(ByteText, CopyBytesCopiesExactlyTheBytesAsked) {
+  std::string from;
+  for (int i = 0; i < 64; ++i) from.push_back(static_cast<char>(0x80 + i));
+  for (size_t at = 0; at < 8; ++at) {
+    for (size_t n = 0; n <= 40; ++n) {
+      std::string to(64, '.');
+      CopyBytes(&to[at], from.data() + at, n);
+      EXPECT_EQ(to.substr(0, at), std::string(at, '.')) << at << " " << n;
+      EXPECT_EQ(to.substr(at, n), from.substr(at, n)) << at << " " << n;
+      EXPECT_EQ(to.substr(at + n), std::string(64 - at - n, '.')) << at << " " << n;
+    }
+  }
+}
+
 TEST(ByteText, PrefixesAndHexDigits) {
   EXPECT_TRUE(StartsWith("<SP>x", "<SP>"));
   EXPECT_TRUE(StartsWith("x", ""));

@@ -117,7 +117,7 @@ void TPackSection::AddName(const std::string& name) { Owner.AppendItem(name.data
 void TPackSection::AddValue(const std::string& text) { AddValue(text.data(), text.size()); }
 
 void TPackSection::AddInt(int32_t value) {
-  char digits[16];
+  char digits[32];  // room the compiler sees for every length AppendItem handles
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
   Owner.AppendItem(digits, static_cast<size_t>(r.ptr - digits));
 }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "common/byte_text.h"
+
 namespace zelk {
 
 class TPack;
@@ -69,7 +71,7 @@ class TPack {
   void AppendItem(const char* data, size_t len) {
     // The item, its 0x01 and the 0x00 after them must fit.
     if (static_cast<int64_t>(len) + 1 < static_cast<int64_t>(capacity_) - position_) {
-      if (len > 0) std::memcpy(buffer_ + position_, data, len);
+      CopyBytes(buffer_ + position_, data, len);
       position_ += static_cast<int32_t>(len);
       buffer_[position_++] = '\x01';
       buffer_[position_] = '\0';

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_text.h"
 #include "mapping/mapping_tables.h"
 #include "pack/pack.h"
 
@@ -25,7 +26,7 @@ class AnswerRows {
     // than the copy for values this short.
     if (bytes_.size() - used_ < value.size())
       bytes_.resize(std::max(2 * bytes_.size(), used_ + value.size()));
-    if (!value.empty()) std::memcpy(&bytes_[used_], value.data(), value.size());
+    CopyBytes(&bytes_[used_], value.data(), value.size());
     used_ += value.size();
     ends_.push_back(used_);
   }

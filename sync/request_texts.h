@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_text.h"
+
 namespace zelk {
 
 // An answer field list entry with what does not change from row to row worked out.
@@ -63,7 +65,7 @@ class LineBuilder {
   }
   void Put(const char* p, size_t n) {
     if (line_.size() - n_ < n) line_.resize(std::max(2 * line_.size(), n_ + n));
-    if (n > 0) std::memcpy(&line_[n_], p, n);
+    CopyBytes(&line_[n_], p, n);
     n_ += n;
   }
   void Put(std::string_view v) { Put(v.data(), v.size()); }
