@@ -21,7 +21,7 @@ void AnswerRows::WritePack(TPack& pack) const {
   s.BeginData(static_cast<int32_t>(list_->size()), rows_);
   for (const TAnswerFieldRec& f : *list_) s.AddName(f.sName);
   size_t begin = 0;
-  for (const size_t end : ends_) {
+  for (const uint32_t end : ends_) {
     s.AddValue(bytes_.data() + begin, end - begin);
     begin = end;
   }

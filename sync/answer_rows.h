@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,9 @@ class AnswerRows {
       bytes_.resize(std::max(2 * bytes_.size(), used_ + value.size()));
     CopyBytes(&bytes_[used_], value.data(), value.size());
     used_ += value.size();
-    ends_.push_back(used_);
+    // Four bytes an end: the intermediate pack these rows may make counts its bytes in 32 bits.
+    if (used_ > UINT32_MAX) throw std::length_error("counter answer too long");
+    ends_.push_back(static_cast<uint32_t>(used_));
   }
 
   const TAnswerFieldList& List() const { return *list_; }
@@ -50,7 +53,7 @@ class AnswerRows {
   int32_t rows_ = 0;
   std::string bytes_;  // the values in its first used_ bytes
   size_t used_ = 0;
-  std::vector<size_t> ends_;
+  std::vector<uint32_t> ends_;
 };
 
 }  // namespace zelk
