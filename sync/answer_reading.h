@@ -1,6 +1,6 @@
-// Counter answer rows fetched field by field into the intermediate V1 answer, as the
-// counter function's answer field list names them.
-// Thread-safety: any thread, each with its own session and pack.
+// Counter answer rows fetched field by field, as the counter function's answer field list names
+// them: into answer rows, or into the intermediate V1 answer they make.
+// Thread-safety: any thread, each with its own session, rows and pack.
 #pragma once
 
 #include <cstdint>
