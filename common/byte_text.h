@@ -6,6 +6,7 @@
 //   FieldText(info.sHost)   // the text of a char[34] up to its first NUL, never past it
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,15 @@ inline void CopyBytes(char* to, const char* from, size_t n) {
   } else if (n > 16) {
     std::memcpy(to, from, n);
   }
+}
+
+// Copies n bytes from p after the first used bytes of s and counts them into used. s keeps its
+// size as room from call to call and doubles it when short: the string's own append costs
+// more than the copy for pieces this short.
+inline void AppendInRoom(std::string& s, size_t& used, const char* p, size_t n) {
+  if (s.size() - used < n) s.resize(std::max(2 * s.size(), used + n));
+  CopyBytes(&s[used], p, n);
+  used += n;
 }
 
 inline bool StartsWith(const std::string& s, const char* prefix) {

@@ -54,6 +54,27 @@ TEST(ByteText, CopyBytesCopiesExactlyTheBytesAsked) {
   }
 }
 
+// Pieces appended into kept room: the string grows when short and keeps what came before, and
+// the count says how much of it holds pieces.
+TEST(ByteText, AppendInRoomKeepsEveryPieceAcrossGrowth) {
+  std::string room;
+  size_t used = 0;
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    const std::string piece(static_cast<size_t>(i % 19), static_cast<char>('a' + i % 26));
+    AppendInRoom(room, used, piece.data(), piece.size());
+    expected += piece;
+    ASSERT_EQ(used, expected.size());
+    ASSERT_GE(room.size(), used);
+    ASSERT_EQ(room.substr(0, used), expected);
+  }
+  used = 0;  // the room is kept for the next round
+  const size_t kept = room.size();
+  AppendInRoom(room, used, "xyz", 3);
+  EXPECT_EQ(room.size(), kept);
+  EXPECT_EQ(room.substr(0, used), "xyz");
+}
+
 TEST(ByteText, PrefixesAndHexDigits) {
   EXPECT_TRUE(StartsWith("<SP>x", "<SP>"));
   EXPECT_TRUE(StartsWith("x", ""));

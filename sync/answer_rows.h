@@ -3,9 +3,7 @@
 // Thread-safety: belongs to one request at a time.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,12 +21,7 @@ class AnswerRows {
   void Start(const TAnswerFieldList& list, int32_t rows);
   // The next value, row by row.
   void Add(std::string_view value) {
-    // Plain copies into room kept from answer to answer: the string's own append costs more
-    // than the copy for values this short.
-    if (bytes_.size() - used_ < value.size())
-      bytes_.resize(std::max(2 * bytes_.size(), used_ + value.size()));
-    CopyBytes(&bytes_[used_], value.data(), value.size());
-    used_ += value.size();
+    AppendInRoom(bytes_, used_, value.data(), value.size());
     // Four bytes an end: the intermediate pack these rows may make counts its bytes in 32 bits.
     if (used_ > UINT32_MAX) throw std::length_error("counter answer too long");
     ends_.push_back(static_cast<uint32_t>(used_));

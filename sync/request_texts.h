@@ -63,11 +63,7 @@ class LineBuilder {
     n_ = 0;
     Put(head.data(), head.size());
   }
-  void Put(const char* p, size_t n) {
-    if (line_.size() - n_ < n) line_.resize(std::max(2 * line_.size(), n_ + n));
-    CopyBytes(&line_[n_], p, n);
-    n_ += n;
-  }
+  void Put(const char* p, size_t n) { AppendInRoom(line_, n_, p, n); }
   void Put(std::string_view v) { Put(v.data(), v.size()); }
   const std::string& Done() {
     line_.resize(n_);
