@@ -4,16 +4,16 @@
 
 namespace zelk {
 
+bool HasPackBytes(std::string_view text) {
+  return std::memchr(text.data(), '\0', text.size()) ||
+         std::memchr(text.data(), '\x01', text.size());
+}
+
 void AnswerRows::Start(const TAnswerFieldList& list, int32_t rows) {
   list_ = &list;
   rows_ = rows;
   used_ = 0;
   ends_.clear();
-}
-
-bool AnswerRows::HasOddBytes() const {
-  // Once over all the values: cheaper than a look at every byte as it comes.
-  return std::memchr(bytes_.data(), '\0', used_) || std::memchr(bytes_.data(), '\x01', used_);
 }
 
 void AnswerRows::WritePack(TPack& pack) const {

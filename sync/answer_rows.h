@@ -15,6 +15,10 @@
 
 namespace zelk {
 
+// Whether text holds a 0x00 or 0x01 byte: the pack cuts a text at the first and splits it in
+// two at the second.
+bool HasPackBytes(std::string_view text);
+
 class AnswerRows {
  public:
   // Forgets the last answer: rows of one value per entry of list, which outlives the rows.
@@ -35,8 +39,9 @@ class AnswerRows {
     const size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
-  // Whether a value holds a 0x00 or 0x01 byte: the pack would cut it there or split it in two.
-  bool HasOddBytes() const;
+  // Whether a value holds HasPackBytes' bytes. All the values are looked over at once, when the
+  // front answer is made: cheaper than a look at every byte as it comes.
+  bool HasPackBytes() const { return zelk::HasPackBytes(std::string_view(bytes_.data(), used_)); }
 
   // Section 0 of pack from its start: one column per list entry, one row per counter row.
   void WritePack(TPack& pack) const;

@@ -5,14 +5,6 @@
 
 namespace zelk {
 
-namespace {
-
-bool HasPackBytes(const std::string& text) {
-  return text.find('\0') != std::string::npos || text.find('\x01') != std::string::npos;
-}
-
-}  // namespace
-
 bool DirectPlan::For(const MappingTables& t, const FieldMap& map, const TAnswerFieldList& list,
                      int frontFuncNo) {
   if (map_ == &map && list_ == &list && frontFuncNo_ == frontFuncNo) return usable_;
@@ -49,7 +41,7 @@ bool DirectPlan::For(const MappingTables& t, const FieldMap& map, const TAnswerF
 
 bool WriteAnswerDirect(const MappingTables& t, TUnpack& request, const AnswerRows& rows, TPack& out,
                        const FieldMap& map, int frontFuncNo, DirectPlan& plan) {
-  if (!plan.For(t, map, rows.List(), frontFuncNo) || rows.HasOddBytes()) return false;
+  if (!plan.For(t, map, rows.List(), frontFuncNo) || rows.HasPackBytes()) return false;
   TPackSection& front = out.Section(0);
   front.BeginData(static_cast<int32_t>(map.Size()), rows.Rows());
   for (const TFieldMapRec& rec : map.Entries()) front.AddName(rec.sFieldName);
