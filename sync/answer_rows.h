@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +26,9 @@ class AnswerRows {
   // The next value, row by row.
   void Add(std::string_view value) {
     AppendInRoom(bytes_, used_, value.data(), value.size());
-    // Four bytes an end: the intermediate pack these rows may make counts its bytes in 32 bits.
-    if (used_ > UINT32_MAX) throw std::length_error("counter answer too long");
+    // Four bytes an end: the intermediate pack these rows may make counts its bytes in 32 bits,
+    // and fails as it does when they run over.
+    if (used_ > UINT32_MAX) throw std::bad_alloc();
     ends_.push_back(static_cast<uint32_t>(used_));
   }
 
