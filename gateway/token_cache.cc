@@ -62,26 +62,21 @@ uint64_t PasswordHash(const std::string& password) {
   return SipHash24(key.k0, key.k1, password);
 }
 
-int TokenCache::Find(const std::string& account) const {
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (SameText(lines_[i].account, account)) return static_cast<int>(i);
-  return -1;
-}
-
 bool TokenCache::Get(const std::string& account, Entry& out) const {
+  const std::string key = UpperCase(account);
   platform::MutexLock g(&mu_);
-  int i = Find(account);
-  if (i < 0) return false;
-  out = lines_[static_cast<size_t>(i)].entry;
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  out = it->second;
   return true;
 }
 
 void TokenCache::SetToken(const std::string& account, const std::string& token,
                           const std::string* password) {
-  platform::MutexLock g(&mu_);
-  int i = Find(account);
+  std::string key = UpperCase(account);
   if (token.empty()) {
-    if (i >= 0) lines_.erase(lines_.begin() + i);
+    platform::MutexLock g(&mu_);
+    entries_.erase(key);
     return;
   }
   Entry e;
@@ -90,50 +85,59 @@ void TokenCache::SetToken(const std::string& account, const std::string& token,
     e.hasPasswordHash = true;
     e.passwordHash = PasswordHash(*password);
   }
-  if (i >= 0)
-    lines_[static_cast<size_t>(i)].entry = e;
-  else
-    lines_.push_back(Line{account, e});
+  platform::MutexLock g(&mu_);
+  entries_[std::move(key)] = std::move(e);
 }
 
 void TokenCache::SetFailureMarker(const std::string& account, const std::string& marker,
                                   double failedAt) {
-  platform::MutexLock g(&mu_);
   Entry e;
   e.value = marker;
   e.failureMarker = true;
   e.failedAt = failedAt;
-  int i = Find(account);
-  if (i >= 0)
-    lines_[static_cast<size_t>(i)].entry = e;
-  else
-    lines_.push_back(Line{account, e});
+  std::string key = UpperCase(account);
+  platform::MutexLock g(&mu_);
+  entries_[std::move(key)] = std::move(e);
 }
 
 void TokenCache::Remove(const std::string& account) {
+  const std::string key = UpperCase(account);
   platform::MutexLock g(&mu_);
-  int i = Find(account);
-  if (i >= 0) lines_.erase(lines_.begin() + i);
+  entries_.erase(key);
 }
 
 void TokenCache::Clear() {
   platform::MutexLock g(&mu_);
-  lines_.clear();
+  entries_.clear();
 }
 
 int TokenCache::Count() const {
   platform::MutexLock g(&mu_);
-  return static_cast<int>(lines_.size());
+  return static_cast<int>(entries_.size());
 }
 
 std::string AccountTable::GetItemValue(const std::string& account) const {
   platform::MutexLock g(&mu_);
-  return lines_.GetItemValue(account);
+  const auto it = byName_.find(account);
+  if (it == byName_.end()) return "";
+  return GetSplitField(lines_[it->second.first], 1, '=');
 }
 
 void AccountTable::SetItemValue(const std::string& account, const std::string& customerNo) {
+  std::string line = account + "=" + customerNo;
+  const size_t eq = account.find('=');
   platform::MutexLock g(&mu_);
-  lines_.SetItemValue(account, customerNo);
+  if (eq == std::string::npos) {
+    const auto it = byName_.find(account);
+    if (it != byName_.end()) {
+      lines_[it->second.last] = std::move(line);
+      return;
+    }
+  }
+  const size_t at = lines_.size();
+  lines_.push_back(std::move(line));
+  const auto [it, added] = byName_.try_emplace(account.substr(0, eq), Where{at, at});
+  if (!added) it->second.last = at;
 }
 
 }  // namespace zelk

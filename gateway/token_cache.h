@@ -1,11 +1,13 @@
 // Per-connection customer tokens (slKhhToKen): account -> token, matched ignoring ASCII case,
 // each token kept with a keyed hash of the password that obtained it (never the password),
-// and the asynchronous login's failure markers kept apart from tokens.
+// and the asynchronous login's failure markers kept apart from tokens. One connection carries
+// every customer of its front machine, so both tables are found by hash, not by a walk.
 // Thread-safe: every member takes the cache's own lock.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/inter_public.h"
@@ -37,17 +39,13 @@ class TokenCache {
   int Count() const EXCLUDES(mu_);
 
  private:
-  struct Line {
-    std::string account;
-    Entry entry;
-  };
-  int Find(const std::string& account) const REQUIRES(mu_);
-
   mutable platform::Mutex mu_;
-  std::vector<Line> lines_ GUARDED_BY(mu_);
+  // By UpperCase of the account: two accounts are the same exactly when SameText says so.
+  std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mu_);
 };
 
-// slAccoToKhh: account -> customer number as the counter returned it, exact names.
+// slAccoToKhh: account -> customer number as the counter returned it, exact names. Its lines
+// and answers are TStringListEx's, an account holding "=" included.
 // Thread-safe: every member takes the table's lock.
 class AccountTable {
  public:
@@ -55,8 +53,13 @@ class AccountTable {
   void SetItemValue(const std::string& account, const std::string& customerNo) EXCLUDES(mu_);
 
  private:
+  struct Where {
+    size_t first, last;  // lines of that name, from the top and from the bottom
+  };
   mutable platform::Mutex mu_;
-  TStringListEx lines_ GUARDED_BY(mu_);
+  std::vector<std::string> lines_ GUARDED_BY(mu_);  // name=value, never removed
+  // By a line's name, its text before the first "=": a name that holds "=" finds no line.
+  std::unordered_map<std::string, Where> byName_ GUARDED_BY(mu_);
 };
 
 }  // namespace zelk
