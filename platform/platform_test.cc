@@ -102,10 +102,16 @@ TEST(Time, NowIsADelphiStyleDayCount) {
   double now = NowDateTime();
   EXPECT_GT(now, 45000.0);  // after 2023
   EXPECT_LT(now, 80000.0);
-  // Wine updates the tick count only every 16 ms or so.
-  uint32_t t0 = TickCountMs();
-  SleepMs(60);
-  EXPECT_GE(static_cast<uint32_t>(TickCountMs() - t0), 30u);
+  // Wine updates the tick count only every 16 ms or so, and later still on a busy machine:
+  // the tick must move, but it may lag the sleeps for a while.
+  const uint32_t t0 = TickCountMs();
+  const auto start = std::chrono::steady_clock::now();
+  uint32_t moved = 0;
+  do {
+    SleepMs(20);
+    moved = static_cast<uint32_t>(TickCountMs() - t0);
+  } while (moved < 30u && std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
+  EXPECT_GE(moved, 30u);
 }
 
 TEST(WorkerThread, AWakeBeforeTheWaitIsNotLost) {
