@@ -1,5 +1,7 @@
 #include "gateway/station_info.h"
 
+#include <string_view>
+
 #include "common/error.h"
 #include "common/inter_public.h"
 #include "common/number_text.h"
@@ -64,7 +66,7 @@ std::string BuildStationInfo(const Settings& settings, TUnpack& request) {
 }
 
 void BuildStationInfo(const Settings& settings, TUnpack& request, std::string& out) {
-  if (settings.StationType == "1") {
+  if (std::string_view(settings.StationType) == "1") {
     // The names made once, the text in one piece.
     static const std::string kIp = "vc_entrust_ip", kMac = "vc_entrust_station";
     TUnpackSection& s = request.Section(0);

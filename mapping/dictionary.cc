@@ -1,6 +1,7 @@
 #include "mapping/dictionary.h"
 
 #include <exception>
+#include <string_view>
 
 #include "common/error.h"
 #include "common/inter_public.h"
@@ -57,7 +58,8 @@ std::string DictConvert2Gt(const MappingTables& t, TUnpack& request, const std::
     }
     if (tracing) how = dic + ",default";
   }
-  if (r == "NULL" || r == "NIL") {
+  // By views: a compare with a text literal is a call per literal, at every field.
+  if (std::string_view(r) == "NULL" || std::string_view(r) == "NIL") {
     if (tracing) TraceDictionary("Dict2GT", dic, value, "", how + " (" + r + ")");
     return std::string();
   }

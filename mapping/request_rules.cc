@@ -170,7 +170,7 @@ void ListRuleOf(const MappingTables& t, TUnpack& request, const RequestRule& r, 
   }
   if (r.translate) {
     const std::string converted = DictConvert2Gt(t, request, r.dic, out);
-    if (converted == "error")
+    if (std::string_view(converted) == "error")
       throw Error("字段[" + r.rule + ",]数据字典名[" + r.dic + "]内容[" + out + "]不支持进行转换");
     out.assign(converted);  // out keeps its room
   }
