@@ -76,6 +76,22 @@ const int32_t* ListRuleColumns(const std::vector<RequestField>& fields, const vo
   return columns.data();
 }
 
+// The request's own text for a list rule of one name that needs nothing more: no dictionary,
+// and a value there, followed by its 0x00 (no blank cut off its end). Empty otherwise: then
+// the rule runs as it always does.
+std::string_view SentAsItStands(const RequestField& f, TUnpack& request, int32_t column) {
+  if (f.rule.names.size() != 1 || f.rule.translate || column < 0) return {};
+  const TField* field = nullptr;
+  try {
+    field = &request.Section(0).FieldAt(column);
+  } catch (const std::exception&) {
+    return {};  // past the last row: the rule gives the default
+  }
+  const std::string_view v = TrimmedView(std::string_view(field->Value, field->Len));
+  if (v.empty() || v.data() + v.size() != field->Value + field->Len) return {};
+  return v;
+}
+
 // The value of one field into value. Raises the rule's failure. columns, when not nullptr,
 // are the field's list rule's columns.
 void FieldValue(Gateway& g, const MappingTables& t, const RequestField& f, TUnpack& request,
@@ -127,28 +143,29 @@ void SetReqBeforeAsyn(Gateway& g, uint32_t session, int connNo, TUnpack& request
   SetReqBeforeImpl(g, session, connNo, request, "SetReqBeforeAsyn：wtfs=", nullptr);
 }
 
-void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, const std::string& value,
+void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, std::string_view value,
                  int kind, uint32_t session) {
   switch (kind) {
     case 1: {
       int32_t v = 0;
-      if (!TryStrToInt(value, v)) throw Error("'" + value + "' is not a valid integer value");
+      if (!TryStrToInt(value, v))
+        throw Error("'" + std::string(value) + "' is not a valid integer value");
       api.Fix_SetLong(session, fieldCode, v);
       return;
     }
     case 2: {
       double v = 0;
       if (!TryStrToFloat(value, v))
-        throw Error("'" + value + "' is not a valid floating point value");
+        throw Error("'" + std::string(value) + "' is not a valid floating point value");
       api.Fix_SetDouble(session, fieldCode, v);
       return;
     }
     case 3:
-      api.Fix_SetString(session, fieldCode, value.c_str());
+      api.Fix_SetString(session, fieldCode, value.data());
       return;
     case 4: {
       char buf[64];
-      StrToCharBuf(buf, 63, value);
+      StrToCharBuf(buf, 63, std::string(value));
       api.Fix_Encode(buf);
       api.Fix_SetString(session, fieldCode, buf);
       std::memset(buf, 0, sizeof buf);
@@ -193,15 +210,25 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
   for (size_t i = 0; i < fields.size(); ++i) {
     const RequestField& f = fields[i];
     value.clear();
+    std::string_view sent;  // the value, when it is the request's own text
     try {
-      FieldValue(g, t, f, request, columns, value);
-      if (columns && HasListRule(f)) columns += f.rule.names.size();
-      if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
-      SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, value, f.kind, session);
+      const int32_t* ruleColumns = nullptr;  // this field's, when its rule is a list
+      if (columns && HasListRule(f)) {
+        ruleColumns = columns;
+        columns += f.rule.names.size();
+        sent = SentAsItStands(f, request, *ruleColumns);
+      }
+      if (sent.empty()) {
+        FieldValue(g, t, f, request, ruleColumns, value);
+        if (f.numberType && f.transactionNo && TrimmedView(value).empty()) value = "0";
+        sent = value;
+      }
+      SetReqField(g.api, entries[i].iFieldCode, entries[i].sFieldName, sent, f.kind, session);
       fieldLog.Put(f.logHead);
-      fieldLog.Put(f.secret ? std::string_view("***") : std::string_view(value));
-      if (tracing) TraceRequestField(entries[i], f.secret, value);
+      fieldLog.Put(f.secret ? std::string_view("***") : sent);
+      if (tracing) TraceRequestField(entries[i], f.secret, std::string(sent));
     } catch (const std::exception& e) {
+      if (value.empty()) value.assign(sent.data(), sent.size());
       const TFieldMapRec& rec = entries[i];
       if (tracing) TraceRequestFieldFailed(rec, f.secret, e.what());
       const std::string func = "[" + std::to_string(frontFuncNo) + "]";

@@ -47,7 +47,8 @@ void SetReqFields(Gateway& g, const MappingTables& t, int frontFuncNo,
                   const std::string& counterFuncId, uint32_t session, const FieldMap* map,
                   TUnpack& request, int connNo, const std::string& logPrefix,
                   RequestTexts* texts = nullptr);
-void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, const std::string& value,
+// value is followed by a 0x00 byte, as a std::string's text and a parsed pack field's are.
+void SetReqField(const FixApi& api, int fieldCode, const char* fieldName, std::string_view value,
                  int kind, uint32_t session);
 
 }  // namespace zelk
