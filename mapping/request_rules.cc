@@ -143,17 +143,6 @@ class TrimmedPieces {
   size_t pos_ = 0;
 };
 
-// Optional, for a column ColumnOf gave.
-std::string_view OptionalAt(TUnpack& pack, int32_t column) {
-  if (column < 0) return std::string_view();
-  try {
-    const TField& f = pack.Section(0).FieldAt(column);
-    return std::string_view(f.Value, f.Len);
-  } catch (const std::exception&) {
-    return std::string_view();
-  }
-}
-
 // value(i) is Optional's view of names[i].
 template <typename Value>
 void ListRuleOf(const MappingTables& t, TUnpack& request, const RequestRule& r, Value value,

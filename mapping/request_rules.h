@@ -6,7 +6,9 @@
 // reader.
 #pragma once
 
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mapping/mapping_tables.h"
@@ -119,5 +121,16 @@ void RunRequestRule(const MappingTables& t, const RequestRule& r, TUnpack& reque
 // of the same names looks them up once (see TUnpackSection::NamesStamp).
 void RunListRule(const MappingTables& t, const RequestRule& r, TUnpack& request,
                  const int32_t* columns, std::string& out);
+// The text of column (as ColumnOf gave it) in the request's current row, which a list rule
+// reads: empty for -1 and past the last row. Inline: it runs for most fields of every request.
+inline std::string_view OptionalAt(TUnpack& pack, int32_t column) {
+  if (column < 0) return std::string_view();
+  try {
+    const TField& f = pack.Section(0).FieldAt(column);
+    return std::string_view(f.Value, f.Len);
+  } catch (const std::exception&) {
+    return std::string_view();
+  }
+}
 
 }  // namespace zelk

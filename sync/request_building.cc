@@ -80,15 +80,10 @@ const int32_t* ListRuleColumns(const std::vector<RequestField>& fields, const vo
 // and a value there, followed by its 0x00 (no blank cut off its end). Empty otherwise: then
 // the rule runs as it always does.
 std::string_view SentAsItStands(const RequestField& f, TUnpack& request, int32_t column) {
-  if (f.rule.names.size() != 1 || f.rule.translate || column < 0) return {};
-  const TField* field = nullptr;
-  try {
-    field = &request.Section(0).FieldAt(column);
-  } catch (const std::exception&) {
-    return {};  // past the last row: the rule gives the default
-  }
-  const std::string_view v = TrimmedView(std::string_view(field->Value, field->Len));
-  if (v.empty() || v.data() + v.size() != field->Value + field->Len) return {};
+  if (f.rule.names.size() != 1 || f.rule.translate) return {};
+  const std::string_view field = OptionalAt(request, column);
+  const std::string_view v = TrimmedView(field);
+  if (v.empty() || v.data() + v.size() != field.data() + field.size()) return {};
   return v;
 }
 
