@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/inter_public.h"
 #include "platform/mutex.h"
 
 namespace zelk {
