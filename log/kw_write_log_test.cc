@@ -430,10 +430,8 @@ TEST_F(WriteLogFixture, ALaterOutageIsToldAgainAtMostOnceAMinute) {
     ASSERT_TRUE(WaitUntil([&] { return log.Lost() == 0; })) << round;
     // The count goes back to 0 as the recovery line is queued; it is written a round later, and
     // on a busy machine only after this test has moved to the next day and broken the files.
-    const std::string day = "2024020" + std::to_string(1 + round);
-    ASSERT_TRUE(WaitUntil([&] {
-      return ReadFileBytes(MainFile(day)).find("WriteLog恢复") != std::string::npos;
-    })) << round;
+    const std::string day = FormatDateTime("yyyymmdd", Clock.Time);
+    ASSERT_TRUE(WaitUntil([&] { return FileHolds(MainFile(day), "WriteLog恢复"); })) << round;
     EXPECT_EQ(op.Seen().size(), want) << round;
   }
   log.Stop();
